@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+namespace pimsel {
+
+// Identifies a pending timer or delayed work item; 0 is never issued.
+using TimerId = std::uint64_t;
+
+// Timers and delayed work on the main thread. Callbacks always run from the loop, never
+// inside the call that schedules them.
+class EventLoop {
+ public:
+  virtual ~EventLoop() = default;
+  // Runs `work` once, `seconds` from now (0: on the loop's next turn).
+  virtual TimerId runAfter(double seconds, std::function<void()> work) = 0;
+  // Runs `work` every `seconds`, the first time `seconds` from now.
+  virtual TimerId runEvery(double seconds, std::function<void()> work) = 0;
+  // Stops a pending timer; ids that already fired or were cancelled are ignored.
+  virtual void cancel(TimerId id) = 0;
+};
+
+}  // namespace pimsel
