@@ -22,6 +22,14 @@ struct LocalTime {
   bool operator==(const LocalTime&) const = default;
 };
 
+// A day of the user's calendar (year, month 1 to 12, day 1 to 31).
+struct CalendarDate {
+  int year = 1970;
+  int month = 1;
+  int day = 1;
+  bool operator==(const CalendarDate&) const = default;
+};
+
 // The wall clock and the user's local calendar.
 class Clock {
  public:
@@ -32,6 +40,10 @@ class Clock {
   virtual std::optional<Instant> instantOf(const LocalTime& local) const = 0;
 
   int currentHour() const { return localTime(now()).hour; }
+  CalendarDate today() const {
+    const LocalTime t = localTime(now());
+    return CalendarDate{t.year, t.month, t.day};
+  }
 };
 
 }  // namespace pimsel

@@ -1,0 +1,144 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+
+#include "app/Announcement.h"
+#include "app/PlatformServices.h"
+#include "clips/Activity.h"
+#include "clips/Clip.h"
+#include "clips/ClipLibrary.h"
+#include "render/Look.h"
+#include "sense/MonthDay.h"
+
+namespace pimsel {
+
+// A clip played in a fixed outfit, for the demonstration reel.
+struct Segment {
+  Clip frames;
+  Look look;
+};
+
+using Continuation = std::function<void()>;
+
+// The single owner of the pet's mutable state. Its state is public: each behaviour that
+// writes a field is a method here, and tests arrange and inspect the state directly.
+class AppDelegate {
+ public:
+  AppDelegate(const ClipLibrary& clips, PlatformServices services);
+  AppDelegate(const AppDelegate&) = delete;
+  AppDelegate& operator=(const AppDelegate&) = delete;
+  ~AppDelegate();
+
+  // Start-up: wires the surface, the desktop's events and the timers, then starts the show.
+  struct LaunchOptions {
+    bool demo = false;
+    bool demoAll = false;
+  };
+  void applicationDidFinishLaunching(LaunchOptions options);
+
+  // The surface's press action.
+  void tapped();
+
+  // Frame player.
+  bool isNight() const;
+  Look look() const;
+  ImageRef dressed(const ImageRef& image) const;
+  void play(Clip frames, bool interruptible, Continuation then);
+  void playSegments(std::span<const Segment> segments);
+
+  // Behaviour scheduler.
+  void next();
+
+  // Signal intake.
+  void signal(const std::string& name);
+  void poke();
+  void announce(const std::string& name, const Clip& frames);
+
+  // Demonstration reel.
+  void playDemo(bool allVariants);
+
+  // Sensing, run by the two repeating timers.
+  void probeTick();
+  void limitsTick();
+  void checkLimits();
+  void checkBattery();
+  std::set<std::int64_t> videoLocks();
+  bool claudeIsListening();
+  void updateVideo(const std::set<std::int64_t>& locks);
+  void updateCall();
+  bool somethingIsDownloading();
+  void updateMusic();
+  void checkBirthday();
+  bool isBirthdayToday() const;
+
+  // Appends one line to the diagnostic log.
+  void log(std::string_view message) const;
+
+  // ---- State, in declaration order. ----
+  Surface* item;                      // where the pet lives; never replaced
+  Surface* button = nullptr;          // shows every frame; set at start-up
+  std::optional<TimerId> frameTimer;  // advances the clip on screen
+  bool interruptible = true;          // whether the clip on screen may be cut short
+  bool claudeWorking = false;
+  bool needsAttention = false;
+  bool videoPlaying = false;
+  bool listening = false;
+  std::optional<MonthDay> birthday;
+  Instant birthdayCheckedAt = distantPast;
+  std::optional<CalendarDate> partyDay;
+  std::set<std::int64_t> videoLocksSeen;
+  std::optional<Instant> videoGapSince;
+  bool channelChangePending = false;
+  bool holdingBoom = false;
+  Instant lastWorkSignal = distantPast;
+  Instant attentionSince = distantPast;
+  Activity activity = Activity::typing;
+  Instant lastActivitySignal = distantPast;
+  std::optional<bool> pendingResult;  // true passed, false failed
+  std::deque<bool> agentTrips;        // true out, false back
+  bool attentionIsQuestion = false;
+  Instant lastAttentionSignal = distantPast;
+  bool musicPlaying = false;
+  Instant lastSoundHeard = distantPast;
+  std::optional<Instant> soundSince;
+  int redness = 0;  // 0 to 3
+  bool onCall = false;
+  std::optional<Instant> micSince;
+  Instant lastMicHeard = distantPast;
+  bool onBed = false;
+  bool downloading = false;
+  bool carryingBox = false;
+  bool screenLocked = false;
+  std::optional<Activity> held;
+  bool inChair = false;
+  ImageRef lastShown;  // the last frame shown, before dressing
+  std::deque<Announcement> announcements;
+  std::map<std::string, int> shownLimitLevel;
+  std::map<std::string, double> upcomingResets;
+  bool asleep = false;
+  const double videoGrace = 8;
+  std::optional<Look> forcedLook;
+  std::map<std::string, double> lastDesktopUsage;
+  std::optional<TimerId> pendingTap;
+
+ private:
+  void step(std::shared_ptr<const Clip> clip, std::size_t position, Continuation then);
+  void playSegmentsFrom(std::shared_ptr<const std::vector<Segment>> segments, std::size_t index);
+  void stopFrameTimer();
+  void deliverHookSignal(const std::string& fullName);
+
+  const ClipLibrary& m_clips;
+  PlatformServices m_services;
+  std::optional<TimerId> m_limitsTimer;
+  std::optional<TimerId> m_probeTimer;
+};
+
+}  // namespace pimsel

@@ -1,0 +1,86 @@
+#include "app/CommandLine.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace pimsel {
+namespace {
+
+bool hasFlag(const std::vector<std::string>& arguments, std::string_view flag) {
+  return std::find(arguments.begin(), arguments.end(), flag) != arguments.end();
+}
+
+// The argument right after the first occurrence of `flag`, if any.
+std::optional<std::string> valueAfter(const std::vector<std::string>& arguments,
+                                      std::string_view flag, bool& flagSeen) {
+  auto it = std::find(arguments.begin(), arguments.end(), flag);
+  flagSeen = it != arguments.end();
+  if (!flagSeen || std::next(it) == arguments.end()) return std::nullopt;
+  return *std::next(it);
+}
+
+}  // namespace
+
+CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
+  CommandLine line;
+  line.help = hasFlag(arguments, "--help");
+  line.version = hasFlag(arguments, "--version");
+
+  bool seen = false;
+  // "--render" as the last argument names no path: the pet starts as usual.
+  line.renderPath = valueAfter(arguments, "--render", seen);
+  line.birthday = hasFlag(arguments, "--birthday");
+  line.night = hasFlag(arguments, "--night");
+  line.music = hasFlag(arguments, "--music");
+  line.lowBattery = hasFlag(arguments, "--lowbattery");
+  line.demo = hasFlag(arguments, "--demo");
+  line.demoAll = hasFlag(arguments, "--demo-all");
+
+  line.signalName = valueAfter(arguments, "--signal", seen);
+  if (seen && !line.signalName) line.error = "--signal needs a signal name";
+
+  const bool window = hasFlag(arguments, "--window");
+  const bool terminal = hasFlag(arguments, "--terminal");
+  if (window && terminal) line.error = "--window and --terminal exclude each other";
+  if (window) line.surface = SurfaceRequest::window;
+  if (terminal) line.surface = SurfaceRequest::terminal;
+
+  if (auto scale = valueAfter(arguments, "--scale", seen)) {
+    int value = 0;
+    const char* end = scale->data() + scale->size();
+    auto [stop, problem] = std::from_chars(scale->data(), end, value);
+    if (problem != std::errc() || stop != end || value < minimumScale || value > maximumScale) {
+      line.error = "--scale needs a whole number from " + std::to_string(minimumScale) + " to " +
+                   std::to_string(maximumScale);
+    } else {
+      line.scale = value;
+    }
+  } else if (seen) {
+    line.error = "--scale needs a number";
+  }
+  return line;
+}
+
+std::string usageText() {
+  return R"(Usage: pimsel [OPTION]...
+A tiny pixel-art pet that acts out what your AI coding assistant and your computer are doing.
+
+  --window            show the pet in a small always-on-top window (needs an X display)
+  --terminal          show the pet in this terminal
+  --scale N           window pixels per cell, 1 to 32 (default 4)
+  --demo              play the demonstration reel once before normal life begins
+  --demo-all          play the reel in every outfit
+  --render PATH       draw every frame of the main clips into the PNG file PATH and exit;
+                      --birthday, --night, --music and --lowbattery choose the outfit
+  --signal NAME       send the hook signal NAME to the running pet and exit
+  --help              show this help and exit
+  --version           show the version and exit
+
+Without --window or --terminal the pet opens a window when an X display answers, else
+draws in the terminal when standard output is one, else runs without showing anything.
+Hook signals: working done attention question limit type read surf command passed
+failed agents agentsback.
+)";
+}
+
+}  // namespace pimsel

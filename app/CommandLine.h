@@ -1,0 +1,39 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pimsel {
+
+enum class SurfaceRequest { automatic, window, terminal };
+
+// What the command line asks for. Flags are whole arguments compared exactly, in any
+// position; anything unknown is ignored.
+struct CommandLine {
+  bool help = false;
+  bool version = false;
+  std::optional<std::string> signalName;  // --signal NAME: send one hook signal and exit
+  std::optional<std::string> renderPath;  // --render PATH: write the contact sheet and exit
+  bool birthday = false;                  // contact-sheet outfits
+  bool night = false;
+  bool music = false;
+  bool lowBattery = false;
+  bool demo = false;
+  bool demoAll = false;
+  SurfaceRequest surface = SurfaceRequest::automatic;
+  int scale = 4;  // window pixels per cell
+  // A usage mistake (a missing or bad value); the process says it and exits with status 2.
+  std::optional<std::string> error;
+};
+
+inline constexpr int minimumScale = 1;
+inline constexpr int maximumScale = 32;
+
+// `arguments` excludes the program name.
+CommandLine parseCommandLine(const std::vector<std::string>& arguments);
+
+// The text of --help.
+std::string usageText();
+
+}  // namespace pimsel

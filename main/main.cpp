@@ -1,0 +1,120 @@
+// Process entry: builds the constant pictures and clips, then either sends a hook signal,
+// writes the contact sheet, or wires the real Linux services to the state owner and runs the
+// main loop until SIGINT or SIGTERM.
+
+#include <glib-unix.h>
+#include <glib.h>
+
+#include <csignal>
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/AppDelegate.h"
+#include "app/CommandLine.h"
+#include "app/SharedConstants.h"
+#include "clips/ClipLibrary.h"
+#include "platform/linux/AtspiAccessibility.h"
+#include "platform/linux/DBusSystemEvents.h"
+#include "platform/linux/GLibEventLoop.h"
+#include "platform/linux/HookSignalSender.h"
+#include "platform/linux/SecureRandom.h"
+#include "platform/linux/SurfaceChoice.h"
+#include "platform/linux/SystemClock.h"
+
+namespace {
+
+using namespace pimsel;
+
+int sendSignal(const std::string& name) {
+  bool known = false;
+  for (std::string_view valid : signalNames)
+    known = known || valid == name;
+  if (!known) {
+    std::string list;
+    for (std::string_view valid : signalNames)
+      list += " " + std::string(valid);
+    std::cerr << "pimsel: unknown signal \"" << name << "\"; valid names:" << list << "\n";
+    return 2;
+  }
+  std::string error;
+  if (!emitHookSignal(name, error)) {
+    std::cerr << "pimsel: cannot send the signal: " << error << "\n";
+    return 1;
+  }
+  return 0;
+}
+
+SurfaceKind surfaceKindFor(SurfaceRequest request) {
+  switch (request) {
+    case SurfaceRequest::window:
+      return SurfaceKind::window;
+    case SurfaceRequest::terminal:
+      return SurfaceKind::terminal;
+    case SurfaceRequest::automatic:
+      break;
+  }
+  return SurfaceKind::automatic;
+}
+
+int runPet(const CommandLine& line, const ClipLibrary& clips) {
+  std::string whyNot;
+  std::unique_ptr<Surface> surface = makeSurface(surfaceKindFor(line.surface), line.scale, whyNot);
+  if (!surface) {
+    std::cerr << "pimsel: " << whyNot << "\n";
+    return 1;
+  }
+
+  GMainLoop* mainLoop = g_main_loop_new(nullptr, FALSE);
+  auto quit = [](gpointer loop) -> gboolean {
+    g_main_loop_quit(static_cast<GMainLoop*>(loop));
+    return G_SOURCE_CONTINUE;
+  };
+  g_unix_signal_add(SIGINT, quit, mainLoop);
+  g_unix_signal_add(SIGTERM, quit, mainLoop);
+
+  {
+    GLibEventLoop loop;
+    SystemClock clock;
+    SecureRandom random;
+    DBusSystemEvents events;
+    AtspiAccessibility accessibility;
+    AppDelegate delegate(clips,
+                         PlatformServices{loop, clock, random, *surface, events, accessibility});
+    delegate.applicationDidFinishLaunching({.demo = line.demo, .demoAll = line.demoAll});
+    g_main_loop_run(mainLoop);
+  }
+  surface.reset();  // restores the terminal before the process ends
+  g_main_loop_unref(mainLoop);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  const CommandLine line = parseCommandLine(arguments);
+  if (line.help) {
+    std::cout << usageText();
+    return 0;
+  }
+  if (line.version) {
+    std::cout << "pimsel " << PIMSEL_VERSION << "\n";
+    return 0;
+  }
+  if (line.error) {
+    std::cerr << "pimsel: " << *line.error << "\nTry 'pimsel --help' for more information.\n";
+    return 2;
+  }
+  if (line.signalName) return sendSignal(*line.signalName);
+
+  const ClipLibrary clips = buildClipLibrary();
+  if (line.renderPath) {
+    // FIXME: the contact sheet.
+    std::cerr << "pimsel: --render is not available in this build\n";
+    return 1;
+  }
+  return runPet(line, clips);
+}

@@ -1,0 +1,83 @@
+#include "tests/support/VirtualTime.h"
+
+#include <cmath>
+#include <ctime>
+
+namespace pimsel::testing {
+
+LocalTime VirtualTime::localTime(Instant instant) const {
+  const auto shifted = static_cast<std::time_t>(std::floor(instant + m_utcOffset));
+  std::tm tm{};
+  gmtime_r(&shifted, &tm);
+  return LocalTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+}
+
+std::optional<Instant> VirtualTime::instantOf(const LocalTime& local) const {
+  std::tm tm{};
+  tm.tm_year = local.year - 1900;
+  tm.tm_mon = local.month - 1;
+  tm.tm_mday = local.day;
+  tm.tm_hour = local.hour;
+  tm.tm_min = local.minute;
+  tm.tm_sec = local.second;
+  return static_cast<Instant>(timegm(&tm)) - m_utcOffset;
+}
+
+TimerId VirtualTime::runAfter(double seconds, std::function<void()> work) {
+  return schedule(seconds, 0, std::move(work));
+}
+
+TimerId VirtualTime::runEvery(double seconds, std::function<void()> work) {
+  return schedule(seconds, seconds, std::move(work));
+}
+
+TimerId VirtualTime::schedule(double seconds, double period, std::function<void()> work) {
+  const TimerId id = m_nextId++;
+  m_timers.emplace(Key{m_now + std::max(seconds, 0.0), m_sequence++},
+                   Timer{id, period, std::move(work)});
+  return id;
+}
+
+void VirtualTime::cancel(TimerId id) {
+  for (auto it = m_timers.begin(); it != m_timers.end(); ++it) {
+    if (it->second.id == id) {
+      m_timers.erase(it);
+      return;
+    }
+  }
+}
+
+bool VirtualTime::isPending(TimerId id) const {
+  for (const auto& [key, timer] : m_timers)
+    if (timer.id == id) return true;
+  return false;
+}
+
+std::optional<double> VirtualTime::nextDueIn() const {
+  if (m_timers.empty()) return std::nullopt;
+  return m_timers.begin()->first.first - m_now;
+}
+
+void VirtualTime::advance(double seconds) {
+  const Instant end = m_now + seconds;
+  while (!m_timers.empty() && m_timers.begin()->first.first <= end) {
+    auto node = m_timers.extract(m_timers.begin());
+    m_now = std::max(m_now, node.key().first);
+    Timer timer = std::move(node.mapped());
+    if (timer.period > 0) {
+      // Re-arm before running, so the work may cancel its own timer.
+      auto work = timer.work;
+      m_timers.emplace(Key{m_now + timer.period, m_sequence++}, std::move(timer));
+      work();
+    } else {
+      timer.work();
+    }
+  }
+  m_now = std::max(m_now, end);
+}
+
+void VirtualTime::setLocalTime(const LocalTime& local) {
+  if (auto instant = instantOf(local)) m_now = *instant;
+}
+
+}  // namespace pimsel::testing

@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include "app/CommandLine.h"
+
+namespace pimsel {
+namespace {
+
+struct Case {
+  const char* name = "";
+  std::vector<std::string> arguments = {};
+  std::optional<std::string> renderPath = std::nullopt;
+  bool demo = false;
+  bool demoAll = false;
+  SurfaceRequest surface = SurfaceRequest::automatic;
+  int scale = 4;
+  std::optional<std::string> signalName = std::nullopt;
+  bool error = false;
+};
+
+class CommandLineCases : public ::testing::TestWithParam<Case> {};
+
+TEST_P(CommandLineCases, Parses) {
+  const Case& c = GetParam();
+  const CommandLine line = parseCommandLine(c.arguments);
+  EXPECT_EQ(line.renderPath, c.renderPath);
+  EXPECT_EQ(line.demo, c.demo);
+  EXPECT_EQ(line.demoAll, c.demoAll);
+  EXPECT_EQ(line.surface, c.surface);
+  EXPECT_EQ(line.scale, c.scale);
+  EXPECT_EQ(line.signalName, c.signalName);
+  EXPECT_EQ(line.error.has_value(), c.error) << line.error.value_or("");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Vocabulary, CommandLineCases,
+    ::testing::Values(
+        Case{.name = "nothing"},
+        Case{.name = "renderWithPath",
+             .arguments = {"--render", "sheet.png"},
+             .renderPath = "sheet.png"},
+        Case{.name = "renderLastStartsThePet", .arguments = {"--demo", "--render"}, .demo = true},
+        Case{.name = "firstRenderWins",
+             .arguments = {"--render", "a.png", "--render", "b.png"},
+             .renderPath = "a.png"},
+        Case{.name = "renderTakesTheNextArgumentWhateverItIs",
+             .arguments = {"--render", "--demo"},
+             .renderPath = "--demo",
+             .demo = true},
+        Case{.name = "demoAndDemoAll",
+             .arguments = {"--demo-all", "x", "--demo"},
+             .demo = true,
+             .demoAll = true},
+        Case{.name = "flagsAreWholeArguments",
+             .arguments = {"--demo=1", "-demo", "--DEMO", "--demos"}},
+        Case{.name = "unknownIgnored", .arguments = {"--frobnicate", "junk"}},
+        Case{.name = "window", .arguments = {"--window"}, .surface = SurfaceRequest::window},
+        Case{.name = "terminalAnywhere",
+             .arguments = {"x", "--terminal", "y"},
+             .surface = SurfaceRequest::terminal},
+        Case{.name = "bothSurfaces",
+             .arguments = {"--window", "--terminal"},
+             .surface = SurfaceRequest::terminal,
+             .error = true},
+        Case{.name = "scale", .arguments = {"--scale", "6"}, .scale = 6},
+        Case{.name = "scaleTooBig", .arguments = {"--scale", "33"}, .error = true},
+        Case{.name = "scaleZero", .arguments = {"--scale", "0"}, .error = true},
+        Case{.name = "scaleNotANumber", .arguments = {"--scale", "6x"}, .error = true},
+        Case{.name = "scaleMissing", .arguments = {"--scale"}, .error = true},
+        Case{.name = "signal", .arguments = {"--signal", "working"}, .signalName = "working"},
+        Case{.name = "signalMissing", .arguments = {"--signal"}, .error = true}),
+    [](const ::testing::TestParamInfo<Case>& param) { return std::string(param.param.name); });
+
+TEST(CommandLine, OutfitFlagsAndHelp) {
+  const CommandLine line = parseCommandLine(
+      {"--render", "s.png", "--birthday", "--night", "--music", "--lowbattery", "--help"});
+  EXPECT_TRUE(line.birthday && line.night && line.music && line.lowBattery && line.help);
+  EXPECT_FALSE(parseCommandLine({"--version"}).help);
+  EXPECT_TRUE(parseCommandLine({"--version"}).version);
+  for (const char* option : {"--window", "--terminal", "--scale", "--demo", "--demo-all",
+                             "--render", "--signal", "--help", "--version"}) {
+    EXPECT_NE(usageText().find(option), std::string::npos) << option;
+  }
+}
+
+}  // namespace
+}  // namespace pimsel

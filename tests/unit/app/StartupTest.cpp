@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "app/SharedConstants.h"
+#include "tests/support/AppFixture.h"
+
+namespace pimsel {
+namespace {
+
+using testing::AppFixture;
+
+class StartupTest : public AppFixture {
+ protected:
+  void launch(AppDelegate::LaunchOptions options = {}) {
+    time.setLocalTime({2025, 6, 15, 14, 0, 0});
+    delegate->applicationDidFinishLaunching(options);
+  }
+};
+
+TEST_F(StartupTest, ShowsTheRestingPetLogsTheStartLineAndOpensWithTheWave) {
+  accessibility.trusted = true;
+  launch();
+  ASSERT_GE(surface.shown.size(), 2u);
+  EXPECT_EQ(surface.shown[0], clips().restImage);
+  EXPECT_EQ(surface.shown[1], clips().wave.front().image);
+  EXPECT_FALSE(delegate->interruptible);
+
+  std::ifstream in(logFile());
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_TRUE(text.str().ends_with(" +0000 started; Accessibility access: true\n")) << text.str();
+
+  time.advance(totalSeconds(clips().wave) + 1e-9);
+  EXPECT_EQ(surface.current(), clips().restImage);
+}
+
+TEST_F(StartupTest, SubscribesTheThirteenHookSignals) {
+  launch();
+  EXPECT_EQ(events.hookPrefix, "com.pimsel.");
+  EXPECT_EQ(events.hookNames, (std::vector<std::string>(signalNames.begin(), signalNames.end())));
+}
+
+TEST_F(StartupTest, AHookSignalReachesSignalOnTheNextTurnWithItsPrefixCut) {
+  launch();
+  events.post("com.pimsel.working");
+  EXPECT_FALSE(delegate->claudeWorking);  // never handled inside the delivery itself
+  time.runDue();
+  EXPECT_TRUE(delegate->claudeWorking);
+
+  events.post("com.pimsel.attention");
+  events.post("");
+  events.post("com.pimsel.");
+  time.runDue();
+  EXPECT_TRUE(delegate->needsAttention);
+}
+
+TEST_F(StartupTest, ALockDuringTheWaveIsRecordedAtOnceWithoutCuttingTheWave) {
+  launch();
+  events.lock(true);
+  EXPECT_TRUE(delegate->screenLocked);
+  EXPECT_EQ(surface.current(), clips().wave.front().image);
+  events.lock(false);
+  EXPECT_FALSE(delegate->screenLocked);
+}
+
+TEST_F(StartupTest, TwoWakesDuringTheWaveQueueOneGreeting) {
+  launch();
+  events.wake();
+  events.wake();
+  ASSERT_EQ(delegate->announcements.size(), 1u);
+  EXPECT_EQ(delegate->announcements.front().name, "hello");
+  EXPECT_EQ(delegate->announcements.front().frames.size(), clips().wave.size());
+}
+
+TEST_F(StartupTest, RunsWithoutAHookBus) {
+  events.busAvailable = false;
+  launch();
+  time.advance(60);
+  EXPECT_EQ(surface.current(), clips().restImage);
+}
+
+}  // namespace
+}  // namespace pimsel
