@@ -33,7 +33,7 @@ TimerId VirtualTime::runEvery(double seconds, std::function<void()> work) {
 
 TimerId VirtualTime::schedule(double seconds, double period, std::function<void()> work) {
   const TimerId id = m_nextId++;
-  m_timers.emplace(Key{m_now + std::max(seconds, 0.0), m_sequence++},
+  m_timers.emplace(Key{m_elapsed + std::max(seconds, 0.0), m_sequence++},
                    Timer{id, period, std::move(work)});
   return id;
 }
@@ -55,29 +55,29 @@ bool VirtualTime::isPending(TimerId id) const {
 
 std::optional<double> VirtualTime::nextDueIn() const {
   if (m_timers.empty()) return std::nullopt;
-  return m_timers.begin()->first.first - m_now;
+  return m_timers.begin()->first.first - m_elapsed;
 }
 
 void VirtualTime::advance(double seconds) {
-  const Instant end = m_now + seconds;
+  const double end = m_elapsed + seconds;
   while (!m_timers.empty() && m_timers.begin()->first.first <= end) {
     auto node = m_timers.extract(m_timers.begin());
-    m_now = std::max(m_now, node.key().first);
+    m_elapsed = std::max(m_elapsed, node.key().first);
     Timer timer = std::move(node.mapped());
     if (timer.period > 0) {
       // Re-arm before running, so the work may cancel its own timer.
       auto work = timer.work;
-      m_timers.emplace(Key{m_now + timer.period, m_sequence++}, std::move(timer));
+      m_timers.emplace(Key{m_elapsed + timer.period, m_sequence++}, std::move(timer));
       work();
     } else {
       timer.work();
     }
   }
-  m_now = std::max(m_now, end);
+  m_elapsed = std::max(m_elapsed, end);
 }
 
 void VirtualTime::setLocalTime(const LocalTime& local) {
-  if (auto instant = instantOf(local)) m_now = *instant;
+  if (auto instant = instantOf(local)) m_start = *instant - m_elapsed;
 }
 
 }  // namespace pimsel::testing

@@ -18,10 +18,10 @@ class VirtualTime : public Clock, public EventLoop {
  public:
   // Starts at `start` (seconds since 1970, UTC) in a zone `utcOffsetSeconds` east of UTC.
   explicit VirtualTime(Instant start = 1'750'000'000.0, int utcOffsetSeconds = 0)
-      : m_now(start), m_utcOffset(utcOffsetSeconds) {}
+      : m_start(start), m_utcOffset(utcOffsetSeconds) {}
 
   // Clock
-  Instant now() const override { return m_now; }
+  Instant now() const override { return m_start + m_elapsed; }
   LocalTime localTime(Instant instant) const override;
   std::optional<Instant> instantOf(const LocalTime& local) const override;
 
@@ -48,11 +48,13 @@ class VirtualTime : public Clock, public EventLoop {
     double period;  // 0 for one-shot timers
     std::function<void()> work;
   };
-  using Key = std::pair<Instant, std::uint64_t>;  // due time, then scheduling order
+  // Due times count from the start, where a double resolves far finer than near 1.7e9.
+  using Key = std::pair<double, std::uint64_t>;  // due time, then scheduling order
 
   TimerId schedule(double seconds, double period, std::function<void()> work);
 
-  Instant m_now;
+  Instant m_start;
+  double m_elapsed = 0;
   int m_utcOffset;
   std::uint64_t m_sequence = 0;
   TimerId m_nextId = 1;

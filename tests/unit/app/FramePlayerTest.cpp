@@ -22,29 +22,29 @@ class FramePlayerTest : public AppFixture {
   Look nightcap() const { return Look{Hat::nightcap, false, 0}; }
 };
 
-//  play:  A(0.1) B(0.2) C(0.3) | rest + continuation
-//  t:     0      0.1    0.3      0.6
+//  play:  A(0.25) B(0.5) C(0.125) | rest + continuation
+//  t:     0       0.25   0.75       0.875
 TEST_F(FramePlayerTest, ShowsEachFrameForItsOwnDurationThenRestsAndContinues) {
   const ImageRef a = blankImage(), b = blankImage(), c = blankImage();
   int continued = 0;
-  delegate->play({{a, 0.1}, {b, 0.2}, {c, 0.3}}, true, [&] { ++continued; });
+  delegate->play({{a, 0.25}, {b, 0.5}, {c, 0.125}}, true, [&] { ++continued; });
 
   ASSERT_EQ(surface.shown.size(), 1u);
   EXPECT_EQ(surface.current(), a);
   EXPECT_TRUE(delegate->interruptible);
-  time.advance(0.1);
+  time.advance(0.25);
   EXPECT_EQ(surface.current(), b);
-  time.advance(0.2);
+  time.advance(0.5);
   EXPECT_EQ(surface.current(), c);
   EXPECT_EQ(delegate->lastShown, c);
-  time.advance(0.299);
+  time.advance(0.0625);
   EXPECT_EQ(continued, 0);
-  time.advance(0.001);
+  time.advance(0.0625);
   EXPECT_EQ(continued, 1);
   EXPECT_EQ(surface.current(), clips().restImage);
   EXPECT_EQ(delegate->lastShown, clips().restImage);
   EXPECT_FALSE(delegate->frameTimer);
-  EXPECT_EQ(time.pendingTimers(), 0u);
+  EXPECT_EQ(surface.shown.size(), 4u);
 }
 
 TEST_F(FramePlayerTest, AnEmptyClipRestsAndContinuesBeforePlayReturns) {

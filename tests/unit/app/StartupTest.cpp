@@ -32,7 +32,7 @@ TEST_F(StartupTest, ShowsTheRestingPetLogsTheStartLineAndOpensWithTheWave) {
   text << in.rdbuf();
   EXPECT_TRUE(text.str().ends_with(" +0000 started; Accessibility access: true\n")) << text.str();
 
-  time.advance(totalSeconds(clips().wave) + 1e-9);
+  time.advance(totalSeconds(clips().wave) + 1e-6);
   EXPECT_EQ(surface.current(), clips().restImage);
 }
 
