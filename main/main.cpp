@@ -84,6 +84,8 @@ int runPet(const CommandLine& line, const ClipLibrary& clips) {
     AppDelegate delegate(clips,
                          PlatformServices{loop, clock, random, *surface, events, accessibility});
     delegate.applicationDidFinishLaunching({.demo = line.demo, .demoAll = line.demoAll});
+    // A bus that was missing at start or went away is looked for again now and then.
+    loop.runEvery(15, [&events] { events.retryIfDisconnected(); });
     g_main_loop_run(mainLoop);
   }
   surface.reset();  // restores the terminal before the process ends

@@ -1,0 +1,14 @@
+# The built program as a user runs it. Needs dbus-daemon and dbus-bin.
+add_test(NAME pet_process
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/pet_process_test.sh $<TARGET_FILE:pimsel>)
+set_tests_properties(pet_process PROPERTIES LABELS e2e TIMEOUT 60)
+
+add_executable(hook_delivery_test ${CMAKE_CURRENT_LIST_DIR}/HookDeliveryTest.cpp)
+target_link_libraries(hook_delivery_test PRIVATE pimsel_app pimsel_platform_linux GTest::gtest
+                      GTest::gtest_main)
+target_compile_definitions(hook_delivery_test PRIVATE PIMSEL_BINARY="$<TARGET_FILE:pimsel>")
+add_dependencies(hook_delivery_test pimsel)
+add_test(NAME hook_delivery
+         COMMAND env XDG_STATE_HOME=${CMAKE_CURRENT_BINARY_DIR}/hook-delivery-state
+                 dbus-run-session -- $<TARGET_FILE:hook_delivery_test>)
+set_tests_properties(hook_delivery PROPERTIES LABELS e2e TIMEOUT 60)
