@@ -20,47 +20,22 @@ struct SequenceEntry {
 };
 
 // Taking out the laptop, typing, and putting it away again.
+// clang-format off
 inline constexpr std::array<SequenceEntry, 36> officialSequence{{
     // Reaching behind, lifting the laptop out and setting it down.
-    {0, 4},
-    {1, 1},
-    {2, 1},
-    {1, 1},
-    {2, 2},
-    {3, 1},
-    {4, 2},
-    {5, 1},
-    {6, 1},
-    {7, 1},
-    {8, 1},
+    {0, 4}, {1, 1}, {2, 1}, {1, 1}, {2, 2}, {3, 1}, {4, 2}, {5, 1}, {6, 1}, {7, 1}, {8, 1},
     {9, 1},
     // Typing; the typing loop itself is built from frames 10 to 12 directly.
-    {10, 1},
-    {11, 1},
-    {12, 1},
-    {10, 1},
-    {11, 1},
-    {12, 1},
-    {10, 1},
-    {11, 1},
-    {12, 1},
-    {10, 1},
-    {11, 1},
-    {12, 1},
-    {10, 1},
-    {11, 1},
-    {12, 1},
+    {10, 1}, {11, 1}, {12, 1},
+    {10, 1}, {11, 1}, {12, 1},
+    {10, 1}, {11, 1}, {12, 1},
+    {10, 1}, {11, 1}, {12, 1},
+    {10, 1}, {11, 1}, {12, 1},
     {10, 1},
     // Folding the lid, stowing the laptop and standing up.
-    {13, 1},
-    {14, 1},
-    {15, 1},
-    {16, 1},
-    {17, 2},
-    {18, 1},
-    {19, 1},
-    {0, 2},
+    {13, 1}, {14, 1}, {15, 1}, {16, 1}, {17, 2}, {18, 1}, {19, 1}, {0, 2},
 }};
+// clang-format on
 
 // The entries before the first one that shows `frame`; all of them when none does. The work
 // clips are cut where a frame first appears, so the cuts follow any retiming of the table.
