@@ -2,6 +2,7 @@
 
 #include "clips/IdleClips.h"
 #include "clips/OfficialFrames.h"
+#include "clips/Repertoire.h"
 #include "render/GridImage.h"
 
 namespace pimsel {
@@ -22,7 +23,14 @@ ClipLibrary buildClipLibrary() {
   ClipLibrary library;
   addIdleMoves(library);
   library.officialImages = drawOfficialImages();
+  addLaptopAndAlertClips(library);
+  addArmchairClips(library);
+  addMicrophoneClips(library);
+  addWorkScenes(library);
+  addPhoneAndBoxClips(library);
   addSleepClips(library);
+  addMusicBob(library);
+  addSignsAndParties(library);
   return library;
 }
 

@@ -31,6 +31,49 @@ struct ClipLibrary {
   Clip yawn;
   Clip snooze;
   Clip wake;
+
+  // Work: the laptop, the book, the surfboard and the big button.
+  Clip laptopOut;
+  Clip typing;
+  Clip typingChunk;
+  Clip laptopAway;
+  Clip readIn;
+  Clip readOut;
+  Clip surfIn;
+  Clip surfChunk;
+  Clip surfOut;
+  Clip buttonIn;
+  Clip buttonChunk;
+  Clip buttonOut;
+  Clip passedHop;
+  Clip failedShrug;
+
+  // The assistant waits for the user, or asks a question.
+  Clip alert;
+  Clip questionAlert;
+
+  // Television from the armchair.
+  Clip chairIn;
+  Clip chairOut;
+  Clip munch;
+  Clip channelChange;
+
+  // The boom microphone, the phone on the bed, the box, music.
+  Clip boomIn;
+  Clip boomOut;
+  Clip phoneIn;
+  Clip phoneChunk;
+  Clip phoneOut;
+  Clip boxIn;
+  Clip boxChunk;
+  Clip boxOut;
+  Clip musicBob;
+
+  // Signs near a usage limit and the two parties.
+  Clip slowSign;
+  Clip stopSign;
+  Clip resetParty;
+  Clip birthdayParty;
 };
 
 // Draws every constant image and clip. Clips are built in an order in which each finds the
