@@ -283,7 +283,8 @@ TEST(FigureRenderer, FillsAreSmoothUntilTheFirstGlyph) {
   Pose pose;
   pose.prop = Prop::box();
   std::vector<Smoothing> smoothing;
-  for (const Image::Op& op : draw(pose)->ops()) {
+  const ImageRef box = draw(pose);
+  for (const Image::Op& op : box->ops()) {
     if (const auto* f = std::get_if<Image::Fill>(&op)) smoothing.push_back(f->smoothing);
     if (const auto* c = std::get_if<Image::Clear>(&op)) smoothing.push_back(c->smoothing);
   }
@@ -293,7 +294,8 @@ TEST(FigureRenderer, FillsAreSmoothUntilTheFirstGlyph) {
                           [](Smoothing s) { return s == Smoothing::standard; }));
   EXPECT_TRUE(std::all_of(smoothing.begin() + 10, smoothing.end(),
                           [](Smoothing s) { return s == Smoothing::off; }));
-  for (const Image::Op& op : draw(Pose{})->ops()) {
+  const ImageRef rest = draw(Pose{});
+  for (const Image::Op& op : rest->ops()) {
     EXPECT_EQ(std::get_if<Image::Fill>(&op) ? std::get<Image::Fill>(op).smoothing
                                             : std::get<Image::Clear>(op).smoothing,
               Smoothing::standard);

@@ -54,7 +54,8 @@ TEST(GridImage, BitmapsHoldPremultipliedColour) {
   // Half-transparent white: premultiplied bytes are half of 255, straight ones would be 255.
   const ImageRef image =
       Image::make({Image::Fill{Rect{0, 0, canvasWidth, canvasHeight}, Color{1, 1, 1, 0.5}}});
-  const std::uint8_t* p = bitmap(image, 1).pixel(3, 3);
+  const Bitmap pixels = bitmap(image, 1);
+  const std::uint8_t* p = pixels.pixel(3, 3);
   EXPECT_NEAR(p[0], 128, 1);
   EXPECT_NEAR(p[1], 128, 1);
   EXPECT_NEAR(p[2], 128, 1);
