@@ -1,0 +1,335 @@
+#include "platform/linux/DBusSystemEvents.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+namespace pimsel {
+
+namespace {
+
+constexpr const char* logindName = "org.freedesktop.login1";
+constexpr const char* logindPath = "/org/freedesktop/login1";
+constexpr const char* logindManager = "org.freedesktop.login1.Manager";
+constexpr const char* logindSession = "org.freedesktop.login1.Session";
+constexpr const char* screenSaverSuffix = ".ScreenSaver";
+
+// Bounds on every blocking step, so a bus or logind that hangs costs at most a second or two.
+constexpr std::chrono::milliseconds connectTimeout{1000};
+constexpr int callTimeoutMs = 1000;
+
+const char* busName(Bus bus) {
+  return bus == Bus::session ? "session" : "system";
+}
+
+// Error texts end up on one line of standard error.
+std::string oneLine(std::string text) {
+  std::replace(text.begin(), text.end(), '\n', ' ');
+  return text;
+}
+
+// The message of a failed call, without GDBus's "GDBus.Error:<name>: " prefix.
+std::string takeMessage(GError* error) {
+  g_dbus_error_strip_remote_error(error);
+  std::string message = oneLine(error->message);
+  g_error_free(error);
+  return message;
+}
+
+// Where the session bus is, looked up as libdbus and GLib do but without X11 autolaunch,
+// which would start a stray bus nobody else talks to.
+std::optional<std::string> sessionBusAddress(std::string& error) {
+  const char* address = g_getenv("DBUS_SESSION_BUS_ADDRESS");
+  if (address && *address) return std::string(address);
+  const char* runtimeDir = g_getenv("XDG_RUNTIME_DIR");
+  if (!runtimeDir || !*runtimeDir) {
+    error = "no session bus: DBUS_SESSION_BUS_ADDRESS and XDG_RUNTIME_DIR are unset";
+    return std::nullopt;
+  }
+  std::string socket = std::string(runtimeDir) + "/bus";
+  if (!g_file_test(socket.c_str(), G_FILE_TEST_EXISTS)) {
+    error = "no session bus: DBUS_SESSION_BUS_ADDRESS is unset and " + socket + " does not exist";
+    return std::nullopt;
+  }
+  gchar* escaped = g_dbus_address_escape_value(socket.c_str());
+  std::string found = std::string("unix:path=") + escaped;
+  g_free(escaped);
+  return found;
+}
+
+std::optional<std::string> busAddress(Bus bus, std::string& error) {
+  if (bus == Bus::session) return sessionBusAddress(error);
+  GError* gerror = nullptr;
+  gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SYSTEM, nullptr, &gerror);
+  if (!address) {
+    error = "no system bus: " + takeMessage(gerror);
+    return std::nullopt;
+  }
+  std::string found = address;
+  g_free(address);
+  return found;
+}
+
+// Shared with the connecting thread, which may finish after the caller gave up on it.
+struct ConnectAttempt {
+  std::mutex mutex;
+  std::condition_variable finished;
+  bool done = false;
+  GDBusConnection* connection = nullptr;
+  std::string error;
+  GCancellable* cancellable = g_cancellable_new();
+
+  ~ConnectAttempt() {
+    if (connection) g_object_unref(connection);
+    g_object_unref(cancellable);
+  }
+};
+
+}  // namespace
+
+ConnectionPtr connectToBus(Bus bus, std::chrono::milliseconds timeout, std::string& error) {
+  std::optional<std::string> address = busAddress(bus, error);
+  if (!address) return nullptr;
+
+  // GDBus has no timeout for the handshake, so it runs on a thread of its own that can be
+  // cancelled. Made off the main thread, the connection still reports to the default context.
+  auto attempt = std::make_shared<ConnectAttempt>();
+  try {
+    std::thread([attempt, address = *address] {
+      GError* gerror = nullptr;
+      GDBusConnection* connection = g_dbus_connection_new_for_address_sync(
+          address.c_str(),
+          static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                            G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+          nullptr, attempt->cancellable, &gerror);
+      std::lock_guard lock(attempt->mutex);
+      attempt->connection = connection;
+      if (gerror) attempt->error = takeMessage(gerror);
+      attempt->done = true;
+      attempt->finished.notify_one();
+    }).detach();
+  } catch (const std::system_error& e) {
+    error = std::string("cannot connect to the ") + busName(bus) + " bus: " + e.what();
+    return nullptr;
+  }
+
+  std::unique_lock lock(attempt->mutex);
+  if (!attempt->finished.wait_for(lock, timeout, [&] { return attempt->done; })) {
+    g_cancellable_cancel(attempt->cancellable);
+    error = std::string("the ") + busName(bus) + " bus at " + *address + " did not answer within " +
+            std::to_string(timeout.count()) + " ms";
+    return nullptr;
+  }
+  if (!attempt->connection) {
+    error = std::string("cannot connect to the ") + busName(bus) + " bus: " + attempt->error;
+    return nullptr;
+  }
+  return ConnectionPtr(std::exchange(attempt->connection, nullptr));
+}
+
+DBusSystemEvents::~DBusSystemEvents() {
+  dropConnection(m_session);
+  dropConnection(m_system);
+}
+
+bool DBusSystemEvents::subscribeHookSignals(const std::string& prefix,
+                                            const std::vector<std::string>& names,
+                                            std::function<void(const std::string&)> handler) {
+  m_hookPrefix = prefix;
+  // A signal's full name is its interface, a dot and its member.
+  m_hookInterface = prefix;
+  if (!m_hookInterface.empty() && m_hookInterface.back() == '.') m_hookInterface.pop_back();
+  m_hookNames = std::unordered_set<std::string>(names.begin(), names.end());
+  m_hookHandler = std::move(handler);
+  if (!ensureConnected(m_session, "hook signals")) return false;
+  resubscribe(m_session);
+  return true;
+}
+
+void DBusSystemEvents::subscribeScreenLock(std::function<void(bool)> handler) {
+  m_lockHandler = std::move(handler);
+  if (ensureConnected(m_session, "screen saver lock events")) resubscribe(m_session);
+  if (ensureConnected(m_system, "logind lock and wake events")) resubscribe(m_system);
+}
+
+void DBusSystemEvents::subscribeWake(std::function<void()> handler) {
+  m_wakeHandler = std::move(handler);
+  if (ensureConnected(m_system, "logind lock and wake events")) resubscribe(m_system);
+}
+
+void DBusSystemEvents::retryIfDisconnected() {
+  if ((m_hookHandler || m_lockHandler) && !isAlive(m_session) && ensureConnected(m_session, "")) {
+    resubscribe(m_session);
+  }
+  if ((m_lockHandler || m_wakeHandler) && !isAlive(m_system) && ensureConnected(m_system, "")) {
+    resubscribe(m_system);
+  }
+  if (m_lockHandler && isAlive(m_system) && m_logindSession.empty()) findLogindSession();
+}
+
+bool DBusSystemEvents::isAlive(const BusLink& link) {
+  return link.connection && !g_dbus_connection_is_closed(link.connection.get());
+}
+
+bool DBusSystemEvents::ensureConnected(BusLink& link, const char* lostWhat) {
+  if (link.lostWhat.empty()) link.lostWhat = lostWhat;
+  if (isAlive(link)) return true;
+  dropConnection(link);
+  std::string error;
+  link.connection = connectToBus(link.bus, connectTimeout, error);
+  if (!link.connection) {
+    if (!link.failureReported) {
+      std::fprintf(stderr, "pimsel: %s unavailable: %s\n", link.lostWhat.c_str(), error.c_str());
+      link.failureReported = true;
+    }
+    return false;
+  }
+  // A later outage is a new cause and gets its own line.
+  link.failureReported = false;
+  return true;
+}
+
+void DBusSystemEvents::dropConnection(BusLink& link) {
+  if (link.connection) {
+    for (guint id : link.subscriptions) {
+      g_dbus_connection_signal_unsubscribe(link.connection.get(), id);
+    }
+  }
+  link.subscriptions.clear();
+  link.connection.reset();
+}
+
+void DBusSystemEvents::resubscribe(BusLink& link) {
+  for (guint id : link.subscriptions) {
+    g_dbus_connection_signal_unsubscribe(link.connection.get(), id);
+  }
+  link.subscriptions.clear();
+  GDBusConnection* connection = link.connection.get();
+  auto add = [&](const char* sender, const char* interface, const char* member, const char* path,
+                 const char* arg0, GDBusSignalCallback callback) {
+    link.subscriptions.push_back(
+        g_dbus_connection_signal_subscribe(connection, sender, interface, member, path, arg0,
+                                           G_DBUS_SIGNAL_FLAGS_NONE, callback, this, nullptr));
+  };
+  if (link.bus == Bus::session) {
+    // Member names are checked on arrival: one match rule serves every hook name.
+    if (m_hookHandler)
+      add(nullptr, m_hookInterface.c_str(), nullptr, nullptr, nullptr, onHookSignal);
+    // Each desktop names its screen saver interface differently; the suffix is what they share.
+    if (m_lockHandler)
+      add(nullptr, nullptr, "ActiveChanged", nullptr, nullptr, onScreenSaverSignal);
+    return;
+  }
+  // Only the real logind may speak for it: GDBus drops these from anyone not owning the name.
+  if (m_wakeHandler) {
+    add(logindName, logindManager, "PrepareForSleep", logindPath, nullptr, onPrepareForSleep);
+  }
+  if (m_lockHandler) {
+    // Any session's path matches here and the callback keeps only ours, so the subscription
+    // can stand before our session is known.
+    add(logindName, logindSession, nullptr, nullptr, nullptr, onLogindSessionSignal);
+    add(logindName, "org.freedesktop.DBus.Properties", "PropertiesChanged", nullptr, logindSession,
+        onLogindSessionSignal);
+    if (m_logindSession.empty()) findLogindSession();
+  }
+}
+
+void DBusSystemEvents::findLogindSession() {
+  GDBusConnection* connection = m_system.connection.get();
+  auto fail = [this](const std::string& why) {
+    if (m_logindSessionReported) return;
+    std::fprintf(stderr, "pimsel: logind lock events unavailable: %s\n", why.c_str());
+    m_logindSessionReported = true;
+  };
+  // logind never signals on the "auto" alias itself, only on the session's own path.
+  GError* error = nullptr;
+  GVariant* reply = g_dbus_connection_call_sync(
+      connection, logindName, "/org/freedesktop/login1/session/auto",
+      "org.freedesktop.DBus.Properties", "Get", g_variant_new("(ss)", logindSession, "Id"),
+      G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, callTimeoutMs, nullptr, &error);
+  if (!reply) return fail("no logind session: " + takeMessage(error));
+  GVariant* value = nullptr;
+  g_variant_get(reply, "(v)", &value);
+  std::string id = g_variant_is_of_type(value, G_VARIANT_TYPE_STRING)
+                       ? g_variant_get_string(value, nullptr)
+                       : std::string();
+  g_variant_unref(value);
+  g_variant_unref(reply);
+  if (id.empty()) return fail("no logind session: it has no Id");
+
+  reply =
+      g_dbus_connection_call_sync(connection, logindName, logindPath, logindManager, "GetSession",
+                                  g_variant_new("(s)", id.c_str()), G_VARIANT_TYPE("(o)"),
+                                  G_DBUS_CALL_FLAGS_NO_AUTO_START, callTimeoutMs, nullptr, &error);
+  if (!reply) return fail("no logind session " + id + ": " + takeMessage(error));
+  const gchar* path = nullptr;
+  g_variant_get(reply, "(&o)", &path);
+  m_logindSession = path;
+  g_variant_unref(reply);
+  m_logindSessionReported = false;
+}
+
+void DBusSystemEvents::reportLock(bool locked) {
+  // Several sources tell of the same lock; only a change of state is news.
+  if (locked == m_locked) return;
+  m_locked = locked;
+  if (m_lockHandler) m_lockHandler(locked);
+}
+
+void DBusSystemEvents::onHookSignal(GDBusConnection*, const gchar*, const gchar*, const gchar*,
+                                    const gchar* member, GVariant*, gpointer self) {
+  auto* events = static_cast<DBusSystemEvents*>(self);
+  if (!events->m_hookNames.contains(member)) return;
+  if (events->m_hookHandler) events->m_hookHandler(events->m_hookPrefix + member);
+}
+
+void DBusSystemEvents::onScreenSaverSignal(GDBusConnection*, const gchar*, const gchar*,
+                                           const gchar* interface, const gchar*,
+                                           GVariant* parameters, gpointer self) {
+  std::string_view name = interface ? interface : "";
+  std::string_view suffix = screenSaverSuffix;
+  if (name.size() <= suffix.size() || !name.ends_with(suffix)) return;
+  if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(b)"))) return;
+  gboolean active = FALSE;
+  g_variant_get(parameters, "(b)", &active);
+  static_cast<DBusSystemEvents*>(self)->reportLock(active);
+}
+
+void DBusSystemEvents::onLogindSessionSignal(GDBusConnection*, const gchar*, const gchar* path,
+                                             const gchar*, const gchar* member,
+                                             GVariant* parameters, gpointer self) {
+  auto* events = static_cast<DBusSystemEvents*>(self);
+  if (events->m_logindSession.empty() || events->m_logindSession != path) return;
+  std::string_view name = member;
+  if (name == "Lock" || name == "Unlock") {
+    events->reportLock(name == "Lock");
+    return;
+  }
+  if (name != "PropertiesChanged" ||
+      !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(sa{sv}as)"))) {
+    return;
+  }
+  GVariant* changed = g_variant_get_child_value(parameters, 1);
+  gboolean locked = FALSE;
+  bool found = g_variant_lookup(changed, "LockedHint", "b", &locked);
+  g_variant_unref(changed);
+  if (found) events->reportLock(locked);
+}
+
+void DBusSystemEvents::onPrepareForSleep(GDBusConnection*, const gchar*, const gchar*, const gchar*,
+                                         const gchar*, GVariant* parameters, gpointer self) {
+  if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(b)"))) return;
+  gboolean goingToSleep = TRUE;
+  g_variant_get(parameters, "(b)", &goingToSleep);
+  auto* events = static_cast<DBusSystemEvents*>(self);
+  if (!goingToSleep && events->m_wakeHandler) events->m_wakeHandler();
+}
+
+}  // namespace pimsel

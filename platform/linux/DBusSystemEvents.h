@@ -1,0 +1,97 @@
+#pragma once
+
+#include <gio/gio.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/SystemEvents.h"
+
+namespace pimsel {
+
+struct GObjectUnref {
+  void operator()(gpointer object) const { g_object_unref(object); }
+};
+using ConnectionPtr = std::unique_ptr<GDBusConnection, GObjectUnref>;
+
+enum class Bus { session, system };
+
+// Opens a private connection to `bus`. It never starts a bus of its own and gives up after
+// `timeout`, so a hung bus daemon cannot freeze the caller. On failure returns null and
+// puts a one-line reason into `error`.
+ConnectionPtr connectToBus(Bus bus, std::chrono::milliseconds timeout, std::string& error);
+
+// Hook signals, screen lock and wake from the session bus and from logind on the system bus.
+// Every handler runs from the default GMainContext. A missing bus or service costs one line
+// on standard error per cause and nothing else.
+class DBusSystemEvents final : public SystemEvents {
+ public:
+  DBusSystemEvents() = default;
+  ~DBusSystemEvents() override;
+  DBusSystemEvents(const DBusSystemEvents&) = delete;
+  DBusSystemEvents& operator=(const DBusSystemEvents&) = delete;
+
+  bool subscribeHookSignals(const std::string& prefix, const std::vector<std::string>& names,
+                            std::function<void(const std::string& fullName)> handler) override;
+  void subscribeScreenLock(std::function<void(bool locked)> handler) override;
+  void subscribeWake(std::function<void()> handler) override;
+
+  // Connects again to a bus that was missing or went away and renews its subscriptions, and
+  // looks for the logind session again if it was not found. Quiet; meant for a slow tick.
+  void retryIfDisconnected();
+
+ private:
+  // One bus connection and the subscriptions made on it.
+  struct BusLink {
+    Bus bus = Bus::session;
+    ConnectionPtr connection;
+    std::vector<guint> subscriptions;
+    // What is lost while the bus is away; named by the first subscription that needed it.
+    std::string lostWhat;
+    bool failureReported = false;
+  };
+
+  static bool isAlive(const BusLink& link);
+  // Connects `link` unless it is alive; says once on standard error what is lost if it cannot.
+  bool ensureConnected(BusLink& link, const char* lostWhat);
+  void dropConnection(BusLink& link);
+  // Replaces the link's subscriptions with one for every handler that needs its bus.
+  void resubscribe(BusLink& link);
+  void findLogindSession();
+  void reportLock(bool locked);
+
+  static void onHookSignal(GDBusConnection*, const gchar* sender, const gchar* path,
+                           const gchar* interface, const gchar* member, GVariant* parameters,
+                           gpointer self);
+  static void onScreenSaverSignal(GDBusConnection*, const gchar* sender, const gchar* path,
+                                  const gchar* interface, const gchar* member, GVariant* parameters,
+                                  gpointer self);
+  static void onLogindSessionSignal(GDBusConnection*, const gchar* sender, const gchar* path,
+                                    const gchar* interface, const gchar* member,
+                                    GVariant* parameters, gpointer self);
+  static void onPrepareForSleep(GDBusConnection*, const gchar* sender, const gchar* path,
+                                const gchar* interface, const gchar* member, GVariant* parameters,
+                                gpointer self);
+
+  BusLink m_session{Bus::session, {}, {}, {}, false};
+  BusLink m_system{Bus::system, {}, {}, {}, false};
+
+  std::string m_hookPrefix;
+  std::string m_hookInterface;
+  std::unordered_set<std::string> m_hookNames;
+  std::function<void(const std::string&)> m_hookHandler;
+
+  std::function<void(bool)> m_lockHandler;
+  bool m_locked = false;
+  // Our logind session's object path; empty until found.
+  std::string m_logindSession;
+  bool m_logindSessionReported = false;
+
+  std::function<void()> m_wakeHandler;
+};
+
+}  // namespace pimsel
