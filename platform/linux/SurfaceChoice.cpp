@@ -1,0 +1,56 @@
+#include "platform/linux/SurfaceChoice.h"
+
+#include <X11/Xlib.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "platform/linux/NullSurface.h"
+#include "platform/linux/TerminalSurface.h"
+#include "platform/linux/WindowSurface.h"
+
+namespace pimsel {
+namespace {
+
+std::string noDisplayReason() {
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) return "no X display: DISPLAY is not set";
+  return std::string("the X display \"") + display + "\" cannot be opened";
+}
+
+std::unique_ptr<Surface> makeWindow(Display* display, int scale, std::string& whyNot) {
+  if (scale < minWindowScale || scale > maxWindowScale) {
+    XCloseDisplay(display);
+    whyNot = "the window scale must be a whole number from " + std::to_string(minWindowScale) +
+             " to " + std::to_string(maxWindowScale) + ", not " + std::to_string(scale);
+    return nullptr;
+  }
+  return std::make_unique<WindowSurface>(display, scale);
+}
+
+}  // namespace
+
+std::unique_ptr<Surface> makeSurface(SurfaceKind kind, int scale, std::string& whyNot) {
+  whyNot.clear();
+  switch (kind) {
+    case SurfaceKind::automatic:
+      if (Display* display = XOpenDisplay(nullptr)) return makeWindow(display, scale, whyNot);
+      if (isatty(STDOUT_FILENO))
+        return std::make_unique<TerminalSurface>(STDIN_FILENO, STDOUT_FILENO);
+      return std::make_unique<NullSurface>();
+    case SurfaceKind::window:
+      if (Display* display = XOpenDisplay(nullptr)) return makeWindow(display, scale, whyNot);
+      whyNot = noDisplayReason();
+      return nullptr;
+    case SurfaceKind::terminal:
+      if (isatty(STDOUT_FILENO))
+        return std::make_unique<TerminalSurface>(STDIN_FILENO, STDOUT_FILENO);
+      whyNot = "standard output is not a terminal";
+      return nullptr;
+    case SurfaceKind::none:
+      return std::make_unique<NullSurface>();
+  }
+  return nullptr;
+}
+
+}  // namespace pimsel

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/Surface.h"
+
+namespace pimsel {
+
+// Where to show the pet. `automatic` takes the window when an X display answers, else the
+// terminal when standard output is one, else nothing.
+enum class SurfaceKind { automatic, window, terminal, none };
+
+// Window scales outside this range make no sense on any screen.
+inline constexpr int minWindowScale = 1;
+inline constexpr int maxWindowScale = 64;
+
+// Makes the surface of `kind`, a window at `scale` pixels per cell. Returns null, with a
+// one-line reason in `whyNot`, when that kind cannot be had here.
+std::unique_ptr<Surface> makeSurface(SurfaceKind kind, int scale, std::string& whyNot);
+
+}  // namespace pimsel

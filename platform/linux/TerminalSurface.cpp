@@ -1,0 +1,302 @@
+#include "platform/linux/TerminalSurface.h"
+
+#include <cairo.h>
+#include <glib-unix.h>
+#include <glib.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <csignal>
+#include <cstdlib>
+
+namespace pimsel {
+namespace {
+
+// Alternate screen, hidden cursor, button press and release reports, SGR coordinates; left in
+// the reverse order.
+constexpr std::string_view enterModes = "\x1b[?1049h\x1b[?25l\x1b[?1000h\x1b[?1006h";
+constexpr std::string_view leaveModes = "\x1b[?1006l\x1b[?1000l\x1b[0m\x1b[?25h\x1b[?1049l";
+// Reset the colours first: terminals clear with the current background colour.
+constexpr std::string_view clearScreen = "\x1b[0m\x1b[2J";
+constexpr std::string_view upperHalfBlock = "\u2580";
+// Input that never completes a sequence is dropped past this length.
+constexpr std::size_t maxPendingInput = 64;
+
+TerminalSurface* liveSurface = nullptr;
+
+// exit() skips the destructors of objects on the stack, so the surface that lives then is put
+// back from here.
+void restoreAtExit() {
+  if (liveSurface) liveSurface->restore();
+}
+
+void appendNumber(std::string& out, unsigned value) {
+  char digits[12];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  out.append(digits, end);
+}
+
+void appendRgb(std::string& out, std::uint32_t rgb) {
+  appendNumber(out, (rgb >> 16) & 0xFF);
+  out += ';';
+  appendNumber(out, (rgb >> 8) & 0xFF);
+  out += ';';
+  appendNumber(out, rgb & 0xFF);
+}
+
+void appendCursorMove(std::string& out, int row, int col) {
+  out += "\x1b[";
+  appendNumber(out, static_cast<unsigned>(row + 1));
+  out += ';';
+  appendNumber(out, static_cast<unsigned>(col + 1));
+  out += 'H';
+}
+
+// Reads a decimal number at the start of `text` and drops it and one following separator.
+std::optional<int> takeNumber(std::string_view& text) {
+  int value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc{}) return std::nullopt;
+  text.remove_prefix(static_cast<std::size_t>(end - text.data()));
+  if (!text.empty() && text.front() == ';') text.remove_prefix(1);
+  return value;
+}
+
+}  // namespace
+
+TerminalSurface::TerminalSurface(int inputFd, int outputFd)
+    : m_inputFd(inputFd), m_outputFd(outputFd) {
+  m_canvas = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, gridCols, gridRows);
+  static const bool registered = std::atexit(restoreAtExit) == 0;
+  (void)registered;
+  liveSurface = this;
+
+  if (isatty(m_inputFd)) {
+    termios settings{};
+    if (tcgetattr(m_inputFd, &settings) == 0) {
+      m_savedTermios = settings;
+      cfmakeraw(&settings);
+      tcsetattr(m_inputFd, TCSADRAIN, &settings);
+    }
+    m_inputWatch = g_unix_fd_add(
+        m_inputFd, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR),
+        [](int, GIOCondition, gpointer self) -> gboolean {
+          auto* surface = static_cast<TerminalSurface*>(self);
+          surface->readInput();
+          return surface->m_inputWatch != 0 ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
+        },
+        this);
+  }
+  m_resizeWatch = g_unix_signal_add(
+      SIGWINCH,
+      [](gpointer self) -> gboolean {
+        static_cast<TerminalSurface*>(self)->redrawAll();
+        return G_SOURCE_CONTINUE;
+      },
+      this);
+
+  measure();
+  std::string start(enterModes);
+  start += clearScreen;
+  send(start);
+}
+
+TerminalSurface::~TerminalSurface() {
+  restore();
+  cairo_surface_destroy(m_canvas);
+}
+
+void TerminalSurface::restore() {
+  if (m_restored) return;
+  m_restored = true;
+  if (liveSurface == this) liveSurface = nullptr;
+  if (m_inputWatch != 0) g_source_remove(m_inputWatch);
+  if (m_resizeWatch != 0) g_source_remove(m_resizeWatch);
+  m_inputWatch = m_resizeWatch = 0;
+  send(leaveModes);
+  if (m_savedTermios) tcsetattr(m_inputFd, TCSADRAIN, &*m_savedTermios);
+}
+
+void TerminalSurface::show(const ImageRef& frame) {
+  if (!frame || frame == m_current || m_restored) return;
+  m_current = frame;
+  render(frame);
+  draw();
+}
+
+void TerminalSurface::setPressHandler(std::function<void()> handler) {
+  m_pressHandler = std::move(handler);
+}
+
+void TerminalSurface::render(const ImageRef& frame) {
+  cairo_t* cr = cairo_create(m_canvas);
+  cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+  cairo_paint(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+  // One pixel per cell.
+  cairo_scale(cr, 1 / cellPt, 1 / cellPt);
+  // The picture goes onto a transparent canvas first, so that its clears make pixels
+  // transparent; black then goes behind it.
+  frame->paint(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_DEST_OVER);
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  cairo_surface_flush(m_canvas);
+
+  const unsigned char* data = cairo_image_surface_get_data(m_canvas);
+  const int stride = cairo_image_surface_get_stride(m_canvas);
+  for (int y = 0; y < gridRows; ++y) {
+    const auto* row = reinterpret_cast<const std::uint32_t*>(data + std::ptrdiff_t(y) * stride);
+    for (int x = 0; x < gridCols; ++x)
+      m_pixels[std::size_t(y) * gridCols + x] = row[x] & 0xFFFFFF;
+  }
+}
+
+// Sends only the cells that changed since the last frame the terminal is known to show.
+void TerminalSurface::draw() {
+  std::string& out = m_output;
+  out.clear();
+  bool coloursKnown = false;
+  Cell colours;
+  for (int row = 0; row < m_visibleRows; ++row) {
+    bool cursorHere = false;
+    for (int col = 0; col < m_visibleCols; ++col) {
+      const int upperY = 2 * row;
+      Cell cell{m_pixels[std::size_t(upperY) * gridCols + col],
+                upperY + 1 < gridRows ? m_pixels[std::size_t(upperY + 1) * gridCols + col] : 0};
+      Cell& shown = m_shown[std::size_t(row) * gridCols + col];
+      if (m_shownKnown && shown == cell) {
+        cursorHere = false;
+        continue;
+      }
+      if (!cursorHere) appendCursorMove(out, row, col);
+      const bool newUpper = !coloursKnown || cell.upper != colours.upper;
+      const bool newLower = !coloursKnown || cell.lower != colours.lower;
+      if (newUpper || newLower) {
+        out += "\x1b[";
+        if (newUpper) {
+          out += "38;2;";
+          appendRgb(out, cell.upper);
+        }
+        if (newLower) {
+          out += newUpper ? ";48;2;" : "48;2;";
+          appendRgb(out, cell.lower);
+        }
+        out += 'm';
+      }
+      out += upperHalfBlock;
+      colours = cell;
+      coloursKnown = true;
+      shown = cell;
+      cursorHere = true;
+    }
+  }
+  // After a failed write the terminal may show anything: the next frame redraws every cell.
+  m_shownKnown = send(out);
+}
+
+void TerminalSurface::redrawAll() {
+  if (m_restored) return;
+  measure();
+  m_shownKnown = false;
+  send(clearScreen);
+  if (m_current) draw();
+}
+
+// A terminal smaller than the picture shows its top-left part: drawing past the edges would
+// wrap and scroll the whole picture.
+void TerminalSurface::measure() {
+  winsize size{};
+  if (ioctl(m_outputFd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
+    m_visibleCols = std::min<int>(gridCols, size.ws_col);
+    m_visibleRows = std::min<int>(textRows, size.ws_row);
+  } else {
+    m_visibleCols = gridCols;
+    m_visibleRows = textRows;
+  }
+}
+
+void TerminalSurface::readInput() {
+  char buffer[256];
+  const ssize_t count = read(m_inputFd, buffer, sizeof buffer);
+  if (count > 0) {
+    consume(std::string_view(buffer, static_cast<std::size_t>(count)));
+  } else if (count == 0 || (errno != EINTR && errno != EAGAIN)) {
+    // The terminal is gone; watching it further would only spin.
+    m_inputWatch = 0;
+  }
+}
+
+void TerminalSurface::consume(std::string_view bytes) {
+  m_pendingInput.append(bytes);
+  const std::string_view input = m_pendingInput;
+  std::size_t next = 0;
+  while (next < input.size()) {
+    const char byte = input[next];
+    if (byte == '\x03' || byte == 'q') {
+      // Raw mode turns Ctrl-C into a plain byte; the process quits through its SIGINT path.
+      raise(SIGINT);
+      ++next;
+      continue;
+    }
+    if (byte != '\x1b') {
+      ++next;
+      continue;
+    }
+    if (next + 1 == input.size()) break;  // the rest of the sequence is still to come
+    if (input[next + 1] != '[') {
+      ++next;  // not a control sequence: a key pressed with Alt, or Escape itself
+      continue;
+    }
+    // A control sequence: parameter and intermediate bytes, then one final byte.
+    std::size_t end = next + 2;
+    while (end < input.size() && input[end] >= 0x20 && input[end] < 0x40)
+      ++end;
+    if (end == input.size()) break;
+    if (input[end] >= 0x40 && input[end] <= 0x7E) {
+      handleMouse(input.substr(next + 2, end - next - 2), input[end]);
+      next = end + 1;
+    } else {
+      next = end;  // broken off by a control character: that byte starts afresh
+    }
+  }
+  m_pendingInput.erase(0, next);
+  if (m_pendingInput.size() > maxPendingInput) m_pendingInput.clear();
+}
+
+// Handles `ESC [ < button ; column ; row M` (pressed) or `... m` (released); other control
+// sequences are ignored.
+void TerminalSurface::handleMouse(std::string_view parameters, char final) {
+  if ((final != 'M' && final != 'm') || parameters.empty() || parameters.front() != '<') return;
+  parameters.remove_prefix(1);
+  const auto button = takeNumber(parameters);
+  const auto col = takeNumber(parameters);
+  const auto row = takeNumber(parameters);
+  if (!button || !col || !row || !parameters.empty()) return;
+  // Motion and wheel reports are not clicks.
+  if ((*button & (32 | 64)) != 0) return;
+  if (final == 'M') {
+    m_mouseDown = *col >= 1 && *col <= m_visibleCols && *row >= 1 && *row <= m_visibleRows;
+  } else if (m_mouseDown) {
+    m_mouseDown = false;
+    if (m_pressHandler) m_pressHandler();
+  }
+}
+
+bool TerminalSurface::send(std::string_view bytes) const {
+  while (!bytes.empty()) {
+    const ssize_t written = write(m_outputFd, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
+}  // namespace pimsel

@@ -1,0 +1,290 @@
+#include "platform/linux/WindowSurface.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <cairo-xlib.h>
+#include <cairo.h>
+#include <glib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <initializer_list>
+#include <vector>
+
+#include "render/Canvas.h"
+
+namespace pimsel {
+namespace {
+
+// Distance from the screen's top-right corner, clear of most panels.
+constexpr int cornerMargin = 32;
+// A pointer that moves further than this while a button is down drags instead of pressing.
+constexpr int dragThreshold = 4;
+// Rendered frames kept for reuse: enough for every frame of the longest loops, small enough
+// for the whole program to stay a few megabytes.
+constexpr std::size_t cacheBudgetBytes = std::size_t(8) << 20;
+constexpr std::size_t minCachedFrames = 8;
+constexpr std::size_t maxCachedFrames = 256;
+
+// The X server is gone, so the pet cannot be shown any more. Exiting lets the user's service
+// manager start it again once a display is back; Xlib expects this handler not to return.
+int onConnectionLost(Display*) {
+  std::fputs("pimsel: lost the connection to the X server, exiting\n", stderr);
+  std::exit(1);
+}
+
+// Xlib reads events into its own queue during unrelated calls, and those never wake poll(), so
+// the source also asks Xlib's queue before sleeping. GLib allocates this struct as raw memory:
+// it holds only plain fields.
+struct XEventSource {
+  GSource base;
+  Display* display;
+  gpointer fdTag;
+  void (*drain)(void*);
+  void* context;
+};
+
+gboolean prepareX(GSource* source, gint* timeout) {
+  auto* self = reinterpret_cast<XEventSource*>(source);
+  *timeout = -1;
+  // Requests made since the last turn must reach the server before the loop sleeps.
+  XFlush(self->display);
+  return XEventsQueued(self->display, QueuedAlready) > 0;
+}
+
+gboolean checkX(GSource* source) {
+  auto* self = reinterpret_cast<XEventSource*>(source);
+  return (g_source_query_unix_fd(source, self->fdTag) & G_IO_IN) != 0 ||
+         XEventsQueued(self->display, QueuedAlready) > 0;
+}
+
+gboolean dispatchX(GSource* source, GSourceFunc, gpointer) {
+  auto* self = reinterpret_cast<XEventSource*>(source);
+  self->drain(self->context);
+  return G_SOURCE_CONTINUE;
+}
+
+GSourceFuncs xEventSourceFuncs = {prepareX, checkX, dispatchX, nullptr, nullptr, nullptr};
+
+void setAtoms(Display* display, Window window, const char* property,
+              std::initializer_list<const char*> names) {
+  std::vector<Atom> atoms;
+  for (const char* name : names)
+    atoms.push_back(XInternAtom(display, name, False));
+  XChangeProperty(display, window, XInternAtom(display, property, False), XA_ATOM, 32,
+                  PropModeReplace, reinterpret_cast<unsigned char*>(atoms.data()),
+                  static_cast<int>(atoms.size()));
+}
+
+void setCardinal(Display* display, Window window, const char* property, long value) {
+  XChangeProperty(display, window, XInternAtom(display, property, False), XA_CARDINAL, 32,
+                  PropModeReplace, reinterpret_cast<unsigned char*>(&value), 1);
+}
+
+constexpr unsigned int anyButtonMask =
+    Button1Mask | Button2Mask | Button3Mask | Button4Mask | Button5Mask;
+
+bool isClickButton(unsigned int button) {
+  return button >= Button1 && button <= Button3;
+}
+
+}  // namespace
+
+void WindowSurface::SurfaceDeleter::operator()(cairo_surface_t* surface) const {
+  cairo_surface_destroy(surface);
+}
+
+WindowSurface::WindowSurface(Display* display, int scale)
+    : m_display(display),
+      m_scale(std::max(scale, 1)),
+      m_width(gridCols * m_scale),
+      m_height(gridRows * m_scale) {
+  XSetIOErrorHandler(onConnectionLost);
+  const std::size_t frameBytes = std::size_t(m_width) * std::size_t(m_height) * 4;
+  m_cacheCapacity = std::clamp(cacheBudgetBytes / frameBytes, minCachedFrames, maxCachedFrames);
+  createWindow();
+  m_target = cairo_xlib_surface_create(
+      m_display, m_window, DefaultVisual(m_display, DefaultScreen(m_display)), m_width, m_height);
+  m_cr = cairo_create(m_target);
+  // Frames are finished, opaque pictures: showing one replaces every pixel.
+  cairo_set_operator(m_cr, CAIRO_OPERATOR_SOURCE);
+  attachEventSource();
+  XFlush(m_display);
+}
+
+WindowSurface::~WindowSurface() {
+  if (m_source) {
+    g_source_destroy(m_source);
+    g_source_unref(m_source);
+  }
+  cairo_destroy(m_cr);
+  cairo_surface_destroy(m_target);
+  XDestroyWindow(m_display, m_window);
+  XCloseDisplay(m_display);
+}
+
+void WindowSurface::createWindow() {
+  const int screen = DefaultScreen(m_display);
+  const int x = std::max(0, DisplayWidth(m_display, screen) - m_width - cornerMargin);
+  const int y = cornerMargin;
+
+  XSetWindowAttributes attributes{};
+  attributes.background_pixel = BlackPixel(m_display, screen);
+  attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | ButtonMotionMask;
+  m_window =
+      XCreateWindow(m_display, RootWindow(m_display, screen), x, y, static_cast<unsigned>(m_width),
+                    static_cast<unsigned>(m_height), 0, CopyFromParent, InputOutput, CopyFromParent,
+                    CWBackPixel | CWEventMask, &attributes);
+
+  // Fixed size; static gravity makes the positions we ask for (placing and dragging) those of
+  // the window itself, not of a frame the window manager might add.
+  XSizeHints size{};
+  size.flags = USPosition | PPosition | PMinSize | PMaxSize | PWinGravity;
+  size.x = x;
+  size.y = y;
+  size.min_width = size.max_width = m_width;
+  size.min_height = size.max_height = m_height;
+  size.win_gravity = StaticGravity;
+  // Never taking the keyboard focus keeps the application the user works in frontmost, so a
+  // tap on the pet can tell which application that is.
+  XWMHints hints{};
+  hints.flags = InputHint | StateHint;
+  hints.input = False;
+  hints.initial_state = NormalState;
+  char name[] = "Pimsel";
+  char instance[] = "pimsel";
+  XClassHint classHint{instance, name};
+  char* names[] = {name};
+  XTextProperty title{};
+  XStringListToTextProperty(names, 1, &title);
+  XSetWMProperties(m_display, m_window, &title, &title, nullptr, 0, &size, &hints, &classHint);
+  XFree(title.value);
+  const Atom utf8 = XInternAtom(m_display, "UTF8_STRING", False);
+  XChangeProperty(m_display, m_window, XInternAtom(m_display, "_NET_WM_NAME", False), utf8, 8,
+                  PropModeReplace, reinterpret_cast<unsigned char*>(name), 6);
+
+  setAtoms(m_display, m_window, "_NET_WM_WINDOW_TYPE", {"_NET_WM_WINDOW_TYPE_UTILITY"});
+  setAtoms(m_display, m_window, "_NET_WM_STATE",
+           {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_STICKY", "_NET_WM_STATE_SKIP_TASKBAR",
+            "_NET_WM_STATE_SKIP_PAGER"});
+  setCardinal(m_display, m_window, "_NET_WM_DESKTOP", 0xFFFFFFFFL);
+  setCardinal(m_display, m_window, "_NET_WM_PID", static_cast<long>(getpid()));
+  // flags = decorations only; decorations = none.
+  long motifHints[5] = {2, 0, 0, 0, 0};
+  const Atom motif = XInternAtom(m_display, "_MOTIF_WM_HINTS", False);
+  XChangeProperty(m_display, m_window, motif, motif, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(motifHints), 5);
+
+  XMapRaised(m_display, m_window);
+}
+
+void WindowSurface::attachEventSource() {
+  m_source = g_source_new(&xEventSourceFuncs, sizeof(XEventSource));
+  auto* source = reinterpret_cast<XEventSource*>(m_source);
+  source->display = m_display;
+  source->fdTag = g_source_add_unix_fd(m_source, ConnectionNumber(m_display), G_IO_IN);
+  source->drain = [](void* self) { static_cast<WindowSurface*>(self)->dispatchEvents(); };
+  source->context = this;
+  g_source_attach(m_source, nullptr);
+}
+
+void WindowSurface::dispatchEvents() {
+  while (XPending(m_display) > 0) {
+    XEvent event;
+    XNextEvent(m_display, &event);
+    handle(event);
+  }
+}
+
+void WindowSurface::handle(const XEvent& event) {
+  switch (event.type) {
+    case Expose:
+      if (event.xexpose.count == 0) paintCurrent();
+      break;
+    case ButtonPress: {
+      const XButtonEvent& b = event.xbutton;
+      // With no button held before this one, an earlier press ended unseen (another client
+      // took the pointer); forgetting it keeps the pet from ignoring clicks from then on.
+      if ((b.state & anyButtonMask) == 0) m_press.reset();
+      if (m_press || !isClickButton(b.button)) break;
+      m_press = Press{b.button, b.x_root, b.y_root, b.x_root - b.x, b.y_root - b.y, false};
+      break;
+    }
+    case MotionNotify: {
+      if (!m_press) break;
+      const int dx = event.xmotion.x_root - m_press->pointerX;
+      const int dy = event.xmotion.y_root - m_press->pointerY;
+      if (!m_press->dragging && dx * dx + dy * dy > dragThreshold * dragThreshold) {
+        m_press->dragging = true;
+      }
+      if (m_press->dragging) {
+        XMoveWindow(m_display, m_window, m_press->windowX + dx, m_press->windowY + dy);
+      }
+      break;
+    }
+    case ButtonRelease: {
+      if (!m_press || event.xbutton.button != m_press->button) break;
+      const bool tapped = !m_press->dragging;
+      m_press.reset();
+      if (tapped && m_pressHandler) m_pressHandler();
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void WindowSurface::show(const ImageRef& frame) {
+  if (!frame || frame.get() == m_currentImage) return;
+  m_current = pixelsFor(frame);
+  m_currentImage = frame.get();
+  paintCurrent();
+  XFlush(m_display);
+}
+
+void WindowSurface::setPressHandler(std::function<void()> handler) {
+  m_pressHandler = std::move(handler);
+}
+
+cairo_surface_t* WindowSurface::pixelsFor(const ImageRef& frame) {
+  if (auto found = m_cacheIndex.find(frame.get()); found != m_cacheIndex.end()) {
+    m_cache.splice(m_cache.begin(), m_cache, found->second);
+    return found->second->pixels.get();
+  }
+  m_cache.push_front(CachedFrame{frame, render(frame)});
+  m_cacheIndex.emplace(frame.get(), m_cache.begin());
+  // The frame just added is at the front, so the one on screen is never the one dropped.
+  while (m_cache.size() > m_cacheCapacity) {
+    m_cacheIndex.erase(m_cache.back().image.get());
+    m_cache.pop_back();
+  }
+  return m_cache.front().pixels.get();
+}
+
+WindowSurface::Pixels WindowSurface::render(const ImageRef& frame) const {
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, m_width, m_height);
+  cairo_t* cr = cairo_create(surface);
+  const double pixelsPerPoint = m_scale / cellPt;
+  cairo_scale(cr, pixelsPerPoint, pixelsPerPoint);
+  // The picture goes onto a transparent buffer first: its clears must make pixels transparent,
+  // which then show black, rather than wiping whatever lies below.
+  frame->paint(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_DEST_OVER);
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  cairo_surface_flush(surface);
+  return Pixels(surface);
+}
+
+void WindowSurface::paintCurrent() {
+  if (!m_current) return;
+  cairo_set_source_surface(m_cr, m_current, 0, 0);
+  cairo_paint(m_cr);
+  cairo_surface_flush(m_target);
+}
+
+}  // namespace pimsel

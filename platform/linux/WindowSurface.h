@@ -1,0 +1,85 @@
+#pragma once
+
+#include <functional>
+#include <list>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+
+#include "platform/Surface.h"
+
+// Forward declarations, so that users of this header don't inherit Xlib's macros.
+typedef struct _XDisplay Display;
+typedef union _XEvent XEvent;
+typedef struct _cairo cairo_t;
+typedef struct _cairo_surface cairo_surface_t;
+typedef struct _GSource GSource;
+
+namespace pimsel {
+
+// The pet in a small X11 window of its own: black, undecorated, above other windows, on every
+// desktop and out of the task bar, never taking the keyboard focus. The frame is painted at
+// `scale` pixels per cell. A press and release without a drag is a press; a drag moves the
+// window. X events are read from GLib's default main context.
+class WindowSurface final : public Surface {
+ public:
+  // Takes ownership of `display`, which must be open. `scale` is at least 1.
+  WindowSurface(Display* display, int scale);
+  ~WindowSurface() override;
+  WindowSurface(const WindowSurface&) = delete;
+  WindowSurface& operator=(const WindowSurface&) = delete;
+
+  void show(const ImageRef& frame) override;
+  void setPressHandler(std::function<void()> handler) override;
+
+  // The X window id, for tests and for telling our own window apart from other programs'.
+  unsigned long windowId() const { return m_window; }
+
+ private:
+  struct SurfaceDeleter {
+    void operator()(cairo_surface_t* surface) const;
+  };
+  using Pixels = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
+  // A rendered frame. The entry keeps its image alive, so the address it is keyed on can never
+  // be reused by another image while the entry exists.
+  struct CachedFrame {
+    ImageRef image;
+    Pixels pixels;
+  };
+  // A press in progress: where it started on the screen and where the window was then.
+  struct Press {
+    unsigned int button = 0;
+    int pointerX = 0;
+    int pointerY = 0;
+    int windowX = 0;
+    int windowY = 0;
+    bool dragging = false;
+  };
+
+  void createWindow();
+  void attachEventSource();
+  void dispatchEvents();
+  void handle(const XEvent& event);
+  cairo_surface_t* pixelsFor(const ImageRef& frame);
+  Pixels render(const ImageRef& frame) const;
+  void paintCurrent();
+
+  Display* m_display = nullptr;
+  unsigned long m_window = 0;
+  int m_scale = 1;
+  int m_width = 0;
+  int m_height = 0;
+  cairo_surface_t* m_target = nullptr;
+  cairo_t* m_cr = nullptr;
+  GSource* m_source = nullptr;
+  std::function<void()> m_pressHandler;
+  std::optional<Press> m_press;
+  // Least recently shown last; bounded so that a long run keeps a steady footprint.
+  std::list<CachedFrame> m_cache;
+  std::unordered_map<const Image*, std::list<CachedFrame>::iterator> m_cacheIndex;
+  std::size_t m_cacheCapacity = 0;
+  cairo_surface_t* m_current = nullptr;
+  const Image* m_currentImage = nullptr;
+};
+
+}  // namespace pimsel
