@@ -11,6 +11,8 @@ struct Color {
   bool operator==(const Color&) const = default;
 };
 
-constexpr Color grey(double white) { return Color{white, white, white, 1}; }
+constexpr Color grey(double white) {
+  return Color{white, white, white, 1};
+}
 
 }  // namespace pimsel

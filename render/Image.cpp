@@ -41,7 +41,9 @@ cairo_surface_t* surfaceFromBitmap(const Bitmap& source) {
 
 }  // namespace
 
-ImageRef Image::make(std::vector<Op> ops) { return std::make_shared<const Image>(std::move(ops)); }
+ImageRef Image::make(std::vector<Op> ops) {
+  return std::make_shared<const Image>(std::move(ops));
+}
 
 void Image::paint(cairo_t* cr) const {
   cairo_save(cr);
