@@ -44,8 +44,16 @@ class AppDelegate {
   };
   void applicationDidFinishLaunching(LaunchOptions options);
 
-  // The surface's press action.
+  // Touch input: the surface's press action and what one or two presses do.
   void tapped();
+  void singleTap();
+  void doubleTap();
+
+  // The assistant's window and dictation.
+  bool claudeInFront();
+  void bringUpClaude();
+  void tuckAwayClaude();
+  void startDictation(int tries);
 
   // Frame player.
   bool isNight() const;
@@ -61,9 +69,12 @@ class AppDelegate {
   void signal(const std::string& name);
   void poke();
   void announce(const std::string& name, const Clip& frames);
+  void react();
 
   // Demonstration reel.
   void playDemo(bool allVariants);
+  // The 25 clips of the reel, built afresh (with fresh random draws) at every call.
+  std::vector<Clip> demoClips();
 
   // Sensing, run by the two repeating timers.
   void probeTick();
@@ -133,6 +144,9 @@ class AppDelegate {
   void step(std::shared_ptr<const Clip> clip, std::size_t position, Continuation then);
   void playSegmentsFrom(std::shared_ptr<const std::vector<Segment>> segments, std::size_t index);
   void stopFrameTimer();
+  // Drops whatever the pet holds, sits or lies on, for the urgent scenes.
+  void dropEverything();
+  Continuation thenNext();
   void deliverHookSignal(const std::string& fullName);
 
   const ClipLibrary& m_clips;

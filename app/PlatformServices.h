@@ -1,8 +1,10 @@
 #pragma once
 
 #include "platform/Accessibility.h"
+#include "platform/AssistantControl.h"
 #include "platform/Clock.h"
 #include "platform/EventLoop.h"
+#include "platform/IdleMonitor.h"
 #include "platform/Random.h"
 #include "platform/Surface.h"
 #include "platform/SystemEvents.h"
@@ -18,6 +20,8 @@ struct PlatformServices {
   Surface& surface;
   SystemEvents& events;
   Accessibility& accessibility;
+  AssistantControl& assistant;
+  IdleMonitor& idle;
 };
 
 }  // namespace pimsel

@@ -35,9 +35,8 @@ void AppDelegate::signal(const std::string& name) {
   } else if (name == "limit") {
     claudeWorking = false;
     needsAttention = false;
-    // FIXME: record the expected reset and announce the STOP sign once limit tracking and
-    // the sign clips exist.
-    poke();
+    // FIXME: record the expected reset in upcomingResets once limit tracking exists.
+    announce("stop", m_clips.stopSign);
   } else if (name == "attention" || name == "question") {
     needsAttention = true;
     attentionIsQuestion = name == "question";
@@ -60,6 +59,20 @@ void AppDelegate::signal(const std::string& name) {
     agentTrips.push_back(name == "agents");
     poke();
   }
+}
+
+void AppDelegate::react() {
+  if (needsAttention) {
+    needsAttention = false;  // touching the pet acknowledges the alert
+    poke();
+    return;
+  }
+  // A touch never cuts an entering or leaving clip and never cheers while the pet is busy
+  // with something.
+  if (!interruptible || held || inChair || holdingBoom || onBed || carryingBox) return;
+  Clip clip = asleep ? m_clips.wake + m_clips.cheer : m_clips.cheer;
+  asleep = false;
+  play(std::move(clip), false, thenNext());
 }
 
 void AppDelegate::poke() {

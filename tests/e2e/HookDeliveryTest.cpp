@@ -14,9 +14,11 @@
 #include "platform/linux/AtspiAccessibility.h"
 #include "platform/linux/DBusSystemEvents.h"
 #include "platform/linux/GLibEventLoop.h"
+#include "platform/linux/NoAssistantControl.h"
 #include "platform/linux/NullSurface.h"
 #include "platform/linux/SecureRandom.h"
 #include "platform/linux/SystemClock.h"
+#include "platform/linux/X11IdleMonitor.h"
 
 namespace pimsel {
 namespace {
@@ -46,8 +48,10 @@ TEST(HookDelivery, SignalsFromTheCommandLineReachTheStateOwner) {
   NullSurface surface;
   DBusSystemEvents events;
   AtspiAccessibility accessibility;
-  AppDelegate delegate(clips,
-                       PlatformServices{loop, clock, random, surface, events, accessibility});
+  NoAssistantControl assistant;
+  X11IdleMonitor idle;
+  AppDelegate delegate(clips, PlatformServices{loop, clock, random, surface, events,
+                                               accessibility, assistant, idle});
   delegate.applicationDidFinishLaunching({});
 
   send("working");

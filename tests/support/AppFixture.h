@@ -10,6 +10,7 @@
 
 #include "app/AppDelegate.h"
 #include "clips/ClipLibrary.h"
+#include "tests/support/FakeAssistant.h"
 #include "tests/support/FakeSystemEvents.h"
 #include "tests/support/RecordingSurface.h"
 #include "tests/support/ScriptedRandom.h"
@@ -32,7 +33,8 @@ class AppFixture : public ::testing::Test {
     std::filesystem::remove_all(m_stateHome);
     ::setenv("XDG_STATE_HOME", m_stateHome.c_str(), 1);
     delegate = std::make_unique<AppDelegate>(
-        clips(), PlatformServices{time, time, random, surface, events, accessibility});
+        clips(),
+        PlatformServices{time, time, random, surface, events, accessibility, assistant, idle});
   }
 
   void TearDown() override {
@@ -47,6 +49,8 @@ class AppFixture : public ::testing::Test {
   RecordingSurface surface;
   FakeSystemEvents events;
   FakeAccessibility accessibility;
+  FakeAssistantControl assistant;
+  FakeIdleMonitor idle;
   std::unique_ptr<AppDelegate> delegate;
 
  private:

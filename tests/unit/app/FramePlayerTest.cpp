@@ -69,12 +69,14 @@ TEST_F(FramePlayerTest, StartingAClipCutsTheOneOnScreenWithoutItsContinuation) {
 TEST_F(FramePlayerTest, APokeOnTheLastFrameSkipsTheRestPictureAndTheContinuation) {
   const ImageRef a = blankImage(), b = blankImage();
   bool continued = false;
-  delegate->play({{a, 0.2}, {b, 0.2}}, true, [&] { continued = true; });
-  time.advance(0.3);
+  delegate->play({{a, 0.25}, {b, 0.25}}, true, [&] { continued = true; });
+  time.advance(0.375);
+  delegate->needsAttention = true;  // what the scheduler will show next
+  delegate->attentionSince = time.now();
   delegate->poke();
-  time.advance(10);
+  EXPECT_EQ(surface.shown, (std::vector<ImageRef>{a, b, clips().alert.front().image}));
+  time.advance(0.25);
   EXPECT_FALSE(continued);
-  EXPECT_EQ(surface.shown, (std::vector<ImageRef>{a, b}));
 }
 
 TEST_F(FramePlayerTest, APokeDuringAClipThatMayNotBeCutChangesNothing) {
@@ -143,14 +145,18 @@ TEST_F(FramePlayerTest, SegmentsPlayInTheirOwnOutfitsUninterruptedAndEndWithoutF
   EXPECT_EQ(surface.shown[1], dress(clips().restImage, headphones));
   EXPECT_EQ(surface.shown[2], dress(clips().restImage, red));
   EXPECT_EQ(delegate->forcedLook, red);
+  random.willDrawReal(5).willDraw(0);  // the scheduler takes over: a resting pause
   time.advance(1.0);
   EXPECT_FALSE(delegate->forcedLook);
+  EXPECT_TRUE(random.exhausted());
 }
 
 TEST_F(FramePlayerTest, NoSegmentsClearsTheForcedLookAtOnce) {
   delegate->forcedLook = Look{Hat::party, false, 0};
+  random.willDrawReal(5).willDraw(0);
   delegate->playSegments({});
   EXPECT_FALSE(delegate->forcedLook);
+  EXPECT_TRUE(random.exhausted()) << "the scheduler ran at once";
 }
 
 }  // namespace

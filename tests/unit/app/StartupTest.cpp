@@ -32,8 +32,10 @@ TEST_F(StartupTest, ShowsTheRestingPetLogsTheStartLineAndOpensWithTheWave) {
   text << in.rdbuf();
   EXPECT_TRUE(text.str().ends_with(" +0000 started; Accessibility access: true\n")) << text.str();
 
+  random.willDrawReal(5).willDraw(0);  // then the scheduler: a resting pause
   time.advance(totalSeconds(clips().wave) + 1e-6);
   EXPECT_EQ(surface.current(), clips().restImage);
+  EXPECT_TRUE(random.exhausted());
 }
 
 TEST_F(StartupTest, SubscribesTheThirteenHookSignals) {
@@ -77,7 +79,8 @@ TEST_F(StartupTest, TwoWakesDuringTheWaveQueueOneGreeting) {
 TEST_F(StartupTest, RunsWithoutAHookBus) {
   events.busAvailable = false;
   launch();
-  time.advance(60);
+  random.willDrawReal(5).willDraw(0);
+  time.advance(totalSeconds(clips().wave) + 1e-6);
   EXPECT_EQ(surface.current(), clips().restImage);
 }
 

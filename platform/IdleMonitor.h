@@ -1,0 +1,13 @@
+#pragma once
+
+namespace pimsel {
+
+// How long the user has left keyboard and pointer alone.
+class IdleMonitor {
+ public:
+  virtual ~IdleMonitor() = default;
+  // Seconds since the last input event of any kind; 0 when it cannot be known.
+  virtual double userIdleSeconds() = 0;
+};
+
+}  // namespace pimsel

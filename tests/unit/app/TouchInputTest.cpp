@@ -1,0 +1,71 @@
+#include <gtest/gtest.h>
+
+#include "tests/support/AppFixture.h"
+
+namespace pimsel {
+namespace {
+
+using testing::AppFixture;
+using Calls = std::vector<std::string>;
+
+// Presses on virtual time. A single tap acts 0.3 s after its press; a second press within
+// that time makes a double tap, which acts at once.
+class TouchInputTest : public AppFixture {
+ protected:
+  void SetUp() override {
+    AppFixture::SetUp();
+    delegate->button = &surface;
+    time.setLocalTime({2025, 6, 15, 14, 0, 0});
+    // A long clip that may not be cut keeps react() from starting anything.
+    delegate->play(clips().wave * 10, false, {});
+  }
+};
+
+TEST_F(TouchInputTest, ASingleTapActsAfterTheDoubleTapWindow) {
+  delegate->tapped();
+  time.advance(0.299);
+  EXPECT_TRUE(assistant.calls.empty());
+  time.advance(0.001);
+  EXPECT_EQ(assistant.calls, (Calls{"inFront?", "bringUp"}));
+  EXPECT_FALSE(delegate->pendingTap);
+}
+
+TEST_F(TouchInputTest, TwoPressesWithinTheWindowMakeOneDoubleTap) {
+  delegate->tapped();
+  time.advance(0.25);
+  delegate->tapped();
+  EXPECT_EQ(assistant.calls, (Calls{"inFront?", "bringUp"}));  // at the second press
+  time.advance(5);
+  EXPECT_EQ(assistant.calls.size(), 2u) << "no single tap follows";
+}
+
+TEST_F(TouchInputTest, TwoSlowPressesAreTwoSingleTapsEachDecidingAtItsOwnMoment) {
+  delegate->tapped();
+  time.advance(0.35);
+  EXPECT_EQ(assistant.calls, (Calls{"inFront?", "bringUp"}));
+  delegate->tapped();
+  time.advance(0.3);
+  EXPECT_EQ(assistant.calls, (Calls{"inFront?", "bringUp", "inFront?", "tuckAway"}));
+}
+
+TEST_F(TouchInputTest, AThirdQuickPressStartsANewSingleTap) {
+  delegate->tapped();
+  time.advance(0.1);
+  delegate->tapped();
+  time.advance(0.1);
+  delegate->tapped();
+  EXPECT_EQ(assistant.calls, (Calls{"inFront?", "bringUp"}));
+  time.advance(0.3);
+  EXPECT_EQ(assistant.calls, (Calls{"inFront?", "bringUp", "inFront?", "tuckAway"}));
+}
+
+TEST_F(TouchInputTest, ATapDuringAnAlertEndsTheAttentionWhateverTheWindowDoes) {
+  delegate->needsAttention = true;
+  delegate->attentionSince = time.now();
+  delegate->tapped();
+  time.advance(0.3);
+  EXPECT_FALSE(delegate->needsAttention);
+}
+
+}  // namespace
+}  // namespace pimsel
