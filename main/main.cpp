@@ -14,6 +14,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/CommandLine.h"
+#include "app/ContactSheet.h"
 #include "app/SharedConstants.h"
 #include "clips/ClipLibrary.h"
 #include "platform/linux/AtspiAccessibility.h"
@@ -114,9 +115,14 @@ int main(int argc, char** argv) {
 
   const ClipLibrary clips = buildClipLibrary();
   if (line.renderPath) {
-    // FIXME: the contact sheet.
-    std::cerr << "pimsel: --render is not available in this build\n";
-    return 1;
+    // The sheet is drawn before any surface, bus or log exists, and the process then ends.
+    SecureRandom random;
+    std::string error;
+    if (!renderContactSheet(clips, *line.renderPath, sheetLook(line), random, error)) {
+      std::cerr << "pimsel: " << error << "\n";
+      return 1;
+    }
+    return 0;
   }
   return runPet(line, clips);
 }
