@@ -12,3 +12,10 @@ add_test(NAME hook_delivery
          COMMAND env XDG_STATE_HOME=${CMAKE_CURRENT_BINARY_DIR}/hook-delivery-state
                  dbus-run-session -- $<TARGET_FILE:hook_delivery_test>)
 set_tests_properties(hook_delivery PROPERTIES LABELS e2e TIMEOUT 60)
+
+add_executable(frame_dump ${CMAKE_CURRENT_LIST_DIR}/frame_dump.cpp)
+target_link_libraries(frame_dump PRIVATE pimsel_clips)
+add_test(NAME pet_in_terminal
+         COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/pet_in_terminal_test.py
+                 $<TARGET_FILE:pimsel> $<TARGET_FILE:frame_dump>)
+set_tests_properties(pet_in_terminal PROPERTIES LABELS e2e TIMEOUT 90)
