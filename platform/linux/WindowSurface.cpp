@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
@@ -23,8 +24,8 @@ namespace {
 constexpr int cornerMargin = 32;
 // A pointer that moves further than this while a button is down drags instead of pressing.
 constexpr int dragThreshold = 4;
-// Rendered frames kept for reuse: enough for every frame of the longest loops, small enough
-// for the whole program to stay a few megabytes.
+// Rendered frames kept for reuse: at the usual scales enough for every frame of a long loop,
+// while the memory they take stays bounded.
 constexpr std::size_t cacheBudgetBytes = std::size_t(8) << 20;
 constexpr std::size_t minCachedFrames = 8;
 constexpr std::size_t maxCachedFrames = 256;
@@ -34,6 +35,16 @@ constexpr std::size_t maxCachedFrames = 256;
 int onConnectionLost(Display*) {
   std::fputs("pimsel: lost the connection to the X server, exiting\n", stderr);
   std::exit(1);
+}
+
+// Writing to the connection of an X server that has just gone raises SIGPIPE, whose default
+// action would end the process silently before Xlib could report the loss. A disposition the
+// process chose itself is left alone.
+void keepSigpipeFromKilling() {
+  struct sigaction current {};
+  if (sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
+    std::signal(SIGPIPE, SIG_IGN);
+  }
 }
 
 // Xlib reads events into its own queue during unrelated calls, and those never wake poll(), so
@@ -103,6 +114,7 @@ WindowSurface::WindowSurface(Display* display, int scale)
       m_width(gridCols * m_scale),
       m_height(gridRows * m_scale) {
   XSetIOErrorHandler(onConnectionLost);
+  keepSigpipeFromKilling();
   const std::size_t frameBytes = std::size_t(m_width) * std::size_t(m_height) * 4;
   m_cacheCapacity = std::clamp(cacheBudgetBytes / frameBytes, minCachedFrames, maxCachedFrames);
   createWindow();

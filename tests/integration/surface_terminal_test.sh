@@ -6,6 +6,9 @@
 set -euo pipefail
 
 driver=$1
+for tool in tmux stty; do
+  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
+done
 here=$(cd "$(dirname "$0")" && pwd)
 golden=$here/surface_golden.txt
 work=$(mktemp -d)

@@ -6,6 +6,9 @@
 set -euo pipefail
 
 driver=$1
+for tool in Xvfb openbox xdotool import xprop xwininfo; do
+  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
+done
 here=$(cd "$(dirname "$0")" && pwd)
 golden=$here/surface_golden.txt
 work=$(mktemp -d)
@@ -38,11 +41,14 @@ Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work
 xvfb_pid=$!
 pids+=("$xvfb_pid")
 wait_for "[[ -s $work/display ]]"
-export DISPLAY=:$(head -1 "$work/display")
+DISPLAY=:$(head -1 "$work/display")
+export DISPLAY
 unset XAUTHORITY
-openbox --sm-disable >"$work/openbox.log" 2>&1 &
+# A window mapped while openbox is still starting may never be managed: wait until it runs
+# its start-up command.
+openbox --sm-disable --startup "touch $work/wm-ready" >"$work/openbox.log" 2>&1 &
 pids+=($!)
-wait_for 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"'
+wait_for "[[ -e $work/wm-ready ]]"
 
 scale=4
 width=$((34 * scale))
@@ -77,7 +83,9 @@ check_picture() {
   done
 }
 
-# --- Properties, as the window manager sees them.
+# --- Properties, once the window manager has taken the window in.
+wait_for 'xprop -id "$window" WM_STATE | grep -q "window state: Normal"'
+wait_for '[[ $(xprop -id "$window" _NET_FRAME_EXTENTS) == *=* ]]'
 props=$(xprop -id "$window")
 expect_prop() {
   grep -qF -- "$1" <<<"$props" || fail "missing property $1 in:"$'\n'"$props"
@@ -130,7 +138,7 @@ xdotool windowmap --sync "$window"
 check_picture "after mapping again"
 
 # --- The choice of surface.
-if DISPLAY= "$driver" --surface window >/dev/null 2>"$work/nodisplay.err"; then
+if DISPLAY='' "$driver" --surface window >/dev/null 2>"$work/nodisplay.err"; then
   fail "a window without a display"
 fi
 grep -q "DISPLAY is not set" "$work/nodisplay.err" || fail "no reason: $(cat "$work/nodisplay.err")"
@@ -138,7 +146,7 @@ if "$driver" --surface window --scale 0 >/dev/null 2>"$work/scale.err"; then
   fail "a window at scale 0"
 fi
 grep -q "scale" "$work/scale.err" || fail "no reason: $(cat "$work/scale.err")"
-DISPLAY= timeout 10 "$driver" --surface automatic --log "$work/none.log" </dev/null >/dev/null &
+DISPLAY='' timeout 10 "$driver" --surface automatic --log "$work/none.log" </dev/null >/dev/null &
 none_pid=$!
 pids+=("$none_pid")
 wait_for "grep -qsx ready $work/none.log"
