@@ -3,6 +3,7 @@
 #include "platform/Accessibility.h"
 #include "platform/AssistantControl.h"
 #include "platform/Clock.h"
+#include "platform/DeviceProbes.h"
 #include "platform/EventLoop.h"
 #include "platform/IdleMonitor.h"
 #include "platform/Random.h"
@@ -22,6 +23,7 @@ struct PlatformServices {
   Accessibility& accessibility;
   AssistantControl& assistant;
   IdleMonitor& idle;
+  DeviceProbes& probes;
 };
 
 }  // namespace pimsel

@@ -41,18 +41,4 @@ void AppDelegate::doubleTap() {
   react();
 }
 
-bool AppDelegate::claudeInFront() {
-  return m_services.assistant.claudeInFront();
-}
-void AppDelegate::bringUpClaude() {
-  m_services.assistant.bringUpClaude();
-}
-void AppDelegate::tuckAwayClaude() {
-  m_services.assistant.tuckAwayClaude();
-}
-
-void AppDelegate::startDictation(int /*tries*/) {
-  // FIXME: find and press the assistant's dictation button.
-}
-
 }  // namespace pimsel

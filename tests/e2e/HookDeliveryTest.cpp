@@ -14,6 +14,7 @@
 #include "platform/linux/AtspiAccessibility.h"
 #include "platform/linux/DBusSystemEvents.h"
 #include "platform/linux/GLibEventLoop.h"
+#include "platform/linux/LinuxDeviceProbes.h"
 #include "platform/linux/NoAssistantControl.h"
 #include "platform/linux/NullSurface.h"
 #include "platform/linux/SecureRandom.h"
@@ -50,8 +51,9 @@ TEST(HookDelivery, SignalsFromTheCommandLineReachTheStateOwner) {
   AtspiAccessibility accessibility;
   NoAssistantControl assistant;
   X11IdleMonitor idle;
-  AppDelegate delegate(clips, PlatformServices{loop, clock, random, surface, events,
-                                               accessibility, assistant, idle});
+  LinuxDeviceProbes probes;
+  AppDelegate delegate(clips, PlatformServices{loop, clock, random, surface, events, accessibility,
+                                               assistant, idle, probes});
   delegate.applicationDidFinishLaunching({});
 
   send("working");

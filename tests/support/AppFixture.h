@@ -11,6 +11,7 @@
 #include "app/AppDelegate.h"
 #include "clips/ClipLibrary.h"
 #include "tests/support/FakeAssistant.h"
+#include "tests/support/FakeDeviceProbes.h"
 #include "tests/support/FakeSystemEvents.h"
 #include "tests/support/RecordingSurface.h"
 #include "tests/support/ScriptedRandom.h"
@@ -33,8 +34,8 @@ class AppFixture : public ::testing::Test {
     std::filesystem::remove_all(m_stateHome);
     ::setenv("XDG_STATE_HOME", m_stateHome.c_str(), 1);
     delegate = std::make_unique<AppDelegate>(
-        clips(),
-        PlatformServices{time, time, random, surface, events, accessibility, assistant, idle});
+        clips(), PlatformServices{time, time, random, surface, events, accessibility, assistant,
+                                  idle, probes});
   }
 
   void TearDown() override {
@@ -51,6 +52,7 @@ class AppFixture : public ::testing::Test {
   FakeAccessibility accessibility;
   FakeAssistantControl assistant;
   FakeIdleMonitor idle;
+  FakeDeviceProbes probes;
   std::unique_ptr<AppDelegate> delegate;
 
  private:

@@ -1,0 +1,10 @@
+#pragma once
+
+#include "platform/DeviceProbes.h"
+
+namespace pimsel::testing {
+
+// Probe answers a test scripts.
+class FakeDeviceProbes : public DeviceProbes {};
+
+}  // namespace pimsel::testing
