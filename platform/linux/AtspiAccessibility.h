@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/Accessibility.h"
-#include "platform/linux/DBusSystemEvents.h"
+#include "platform/linux/BusConnection.h"
 
 namespace pimsel {
 

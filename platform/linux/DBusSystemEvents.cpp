@@ -1,5 +1,7 @@
 #include "platform/linux/DBusSystemEvents.h"
 
+#include "platform/linux/BusConnection.h"
+
 #include <algorithm>
 #include <condition_variable>
 #include <cstdio>
@@ -25,114 +27,7 @@ constexpr const char* screenSaverSuffix = ".ScreenSaver";
 constexpr std::chrono::milliseconds connectTimeout{1000};
 constexpr int callTimeoutMs = 1000;
 
-const char* busName(Bus bus) {
-  return bus == Bus::session ? "session" : "system";
-}
-
-// Error texts end up on one line of standard error.
-std::string oneLine(std::string text) {
-  std::replace(text.begin(), text.end(), '\n', ' ');
-  return text;
-}
-
-// The message of a failed call, without GDBus's "GDBus.Error:<name>: " prefix.
-std::string takeMessage(GError* error) {
-  g_dbus_error_strip_remote_error(error);
-  std::string message = oneLine(error->message);
-  g_error_free(error);
-  return message;
-}
-
-// Where the session bus is, looked up as libdbus and GLib do but without X11 autolaunch,
-// which would start a stray bus nobody else talks to.
-std::optional<std::string> sessionBusAddress(std::string& error) {
-  const char* address = g_getenv("DBUS_SESSION_BUS_ADDRESS");
-  if (address && *address) return std::string(address);
-  const char* runtimeDir = g_getenv("XDG_RUNTIME_DIR");
-  if (!runtimeDir || !*runtimeDir) {
-    error = "no session bus: DBUS_SESSION_BUS_ADDRESS and XDG_RUNTIME_DIR are unset";
-    return std::nullopt;
-  }
-  std::string socket = std::string(runtimeDir) + "/bus";
-  if (!g_file_test(socket.c_str(), G_FILE_TEST_EXISTS)) {
-    error = "no session bus: DBUS_SESSION_BUS_ADDRESS is unset and " + socket + " does not exist";
-    return std::nullopt;
-  }
-  gchar* escaped = g_dbus_address_escape_value(socket.c_str());
-  std::string found = std::string("unix:path=") + escaped;
-  g_free(escaped);
-  return found;
-}
-
-std::optional<std::string> busAddress(Bus bus, std::string& error) {
-  if (bus == Bus::session) return sessionBusAddress(error);
-  GError* gerror = nullptr;
-  gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SYSTEM, nullptr, &gerror);
-  if (!address) {
-    error = "no system bus: " + takeMessage(gerror);
-    return std::nullopt;
-  }
-  std::string found = address;
-  g_free(address);
-  return found;
-}
-
-// Shared with the connecting thread, which may finish after the caller gave up on it.
-struct ConnectAttempt {
-  std::mutex mutex;
-  std::condition_variable finished;
-  bool done = false;
-  GDBusConnection* connection = nullptr;
-  std::string error;
-  GCancellable* cancellable = g_cancellable_new();
-
-  ~ConnectAttempt() {
-    if (connection) g_object_unref(connection);
-    g_object_unref(cancellable);
-  }
-};
-
 }  // namespace
-
-ConnectionPtr connectToBus(Bus bus, std::chrono::milliseconds timeout, std::string& error) {
-  std::optional<std::string> address = busAddress(bus, error);
-  if (!address) return nullptr;
-
-  // GDBus has no timeout for the handshake, so it runs on a thread of its own that can be
-  // cancelled. Made off the main thread, the connection still reports to the default context.
-  auto attempt = std::make_shared<ConnectAttempt>();
-  try {
-    std::thread([attempt, address = *address] {
-      GError* gerror = nullptr;
-      GDBusConnection* connection = g_dbus_connection_new_for_address_sync(
-          address.c_str(),
-          static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                            G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-          nullptr, attempt->cancellable, &gerror);
-      std::lock_guard lock(attempt->mutex);
-      attempt->connection = connection;
-      if (gerror) attempt->error = takeMessage(gerror);
-      attempt->done = true;
-      attempt->finished.notify_one();
-    }).detach();
-  } catch (const std::system_error& e) {
-    error = std::string("cannot connect to the ") + busName(bus) + " bus: " + e.what();
-    return nullptr;
-  }
-
-  std::unique_lock lock(attempt->mutex);
-  if (!attempt->finished.wait_for(lock, timeout, [&] { return attempt->done; })) {
-    g_cancellable_cancel(attempt->cancellable);
-    error = std::string("the ") + busName(bus) + " bus at " + *address + " did not answer within " +
-            std::to_string(timeout.count()) + " ms";
-    return nullptr;
-  }
-  if (!attempt->connection) {
-    error = std::string("cannot connect to the ") + busName(bus) + " bus: " + attempt->error;
-    return nullptr;
-  }
-  return ConnectionPtr(std::exchange(attempt->connection, nullptr));
-}
 
 DBusSystemEvents::~DBusSystemEvents() {
   dropConnection(m_session);
@@ -254,7 +149,7 @@ void DBusSystemEvents::findLogindSession() {
       connection, logindName, "/org/freedesktop/login1/session/auto",
       "org.freedesktop.DBus.Properties", "Get", g_variant_new("(ss)", logindSession, "Id"),
       G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, callTimeoutMs, nullptr, &error);
-  if (!reply) return fail("no logind session: " + takeMessage(error));
+  if (!reply) return fail("no logind session: " + takeDBusErrorMessage(error));
   GVariant* value = nullptr;
   g_variant_get(reply, "(v)", &value);
   std::string id = g_variant_is_of_type(value, G_VARIANT_TYPE_STRING)
@@ -268,7 +163,7 @@ void DBusSystemEvents::findLogindSession() {
       g_dbus_connection_call_sync(connection, logindName, logindPath, logindManager, "GetSession",
                                   g_variant_new("(s)", id.c_str()), G_VARIANT_TYPE("(o)"),
                                   G_DBUS_CALL_FLAGS_NO_AUTO_START, callTimeoutMs, nullptr, &error);
-  if (!reply) return fail("no logind session " + id + ": " + takeMessage(error));
+  if (!reply) return fail("no logind session " + id + ": " + takeDBusErrorMessage(error));
   const gchar* path = nullptr;
   g_variant_get(reply, "(&o)", &path);
   m_logindSession = path;

@@ -10,20 +10,9 @@
 #include <vector>
 
 #include "platform/SystemEvents.h"
+#include "platform/linux/BusConnection.h"
 
 namespace pimsel {
-
-struct GObjectUnref {
-  void operator()(gpointer object) const { g_object_unref(object); }
-};
-using ConnectionPtr = std::unique_ptr<GDBusConnection, GObjectUnref>;
-
-enum class Bus { session, system };
-
-// Opens a private connection to `bus`. It never starts a bus of its own and gives up after
-// `timeout`, so a hung bus daemon cannot freeze the caller. On failure returns null and
-// puts a one-line reason into `error`.
-ConnectionPtr connectToBus(Bus bus, std::chrono::milliseconds timeout, std::string& error);
 
 // Hook signals, screen lock and wake from the session bus and from logind on the system bus.
 // Every handler runs from the default GMainContext. A missing bus or service costs one line

@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-#include "platform/linux/DBusSystemEvents.h"
+#include "platform/linux/BusConnection.h"
 
 namespace pimsel {
 
