@@ -53,12 +53,6 @@ void put(Grid& grid, int row, int col, char ch) {
   grid[std::size_t(row)][std::size_t(col)] = ch;
 }
 
-void putBlock(Grid& grid, IntRange rows, IntRange cols, char ch) {
-  for (int row = rows.low; row <= rows.high; ++row)
-    for (int col = cols.low; col <= cols.high; ++col)
-      put(grid, row, col, ch);
-}
-
 void putGlyph(Grid& grid, const Grid& glyph, int row, int col) {
   for (std::size_t i = 0; i < glyph.size(); ++i)
     for (std::size_t j = 0; j < glyph[i].size(); ++j)
@@ -66,8 +60,8 @@ void putGlyph(Grid& grid, const Grid& glyph, int row, int col) {
 }
 
 void drawRemote(Grid& grid, int remote) {
-  putBlock(grid, {13, 14}, {22, 24}, 'X');  // the arm held out
-  putBlock(grid, {13, 13}, {25, 27}, 'H');
+  fill(grid, {13, 14}, {22, 24}, 'X');  // the arm held out
+  fill(grid, {13, 13}, {25, 27}, 'H');
   put(grid, 13, 28, 'R');  // the red button
   if (remote == 2) put(grid, 13, 30, 'I');
   if (remote == 3) {
@@ -82,10 +76,10 @@ void drawHand(Grid& grid, Hand hand, int lift) {
     case Hand::none:
       break;
     case Hand::holding:
-      putBlock(grid, {14 - lift, 15 - lift}, {22, 23}, 'X');
+      fill(grid, {14 - lift, 15 - lift}, {22, 23}, 'X');
       break;
     case Hand::munching:
-      putBlock(grid, {11, 13}, {22, 23}, 'X');
+      fill(grid, {11, 13}, {22, 23}, 'X');
       put(grid, 10, 22, 'P');  // a kernel at the mouth
       break;
   }

@@ -14,8 +14,8 @@ namespace pimsel {
 
 namespace {
 
-// The official frames where the laptop is in hand and where it is folded away: the typing
-// between them is looped from its own three images instead.
+// The laptop clips are cut where the typing starts and where the lid starts to fold; the
+// typing in between is looped from its own three images instead.
 constexpr int firstTypingFrame = 10;
 constexpr int firstStowingFrame = 13;
 

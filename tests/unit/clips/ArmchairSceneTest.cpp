@@ -157,6 +157,7 @@ TEST(Smoke, LightsTheUpperLeftOfEachCircle) {
   const Grid big = smoke(true);
   EXPECT_EQ(at(big, 7, 7), 'G') << "a centre is neither left of nor above itself";
   EXPECT_EQ(at(big, 4, 5), 'I');
+  EXPECT_EQ(at(big, 3, 7), 'G') << "straight above a centre is not left of it";
   EXPECT_EQ(at(big, 17, 21), 'I') << "the last circle repaints the one under it";
   EXPECT_EQ(at(big, 0, 33), '.');
   EXPECT_EQ(at(big, 15, 23), 'G') << "a cell on the rim counts as inside";
