@@ -47,16 +47,19 @@ std::array<ImageRef, 2> wholeChangeFrames() {
           Image::make({Image::Fill{canvas, Color{0.3, 0.2, 0.1, 1}}, Image::DrawImage{pet}})};
 }
 
-std::unique_ptr<Surface> openWindow(benchmark::State& state) {
-  std::string whyNot;
-  auto surface = makeSurface(SurfaceKind::window, windowScale, whyNot);
+// One window for every run: the benchmark calls each function several times, and a new
+// connection right after a flood of frames on the last one may be refused by the server.
+Surface* window(benchmark::State& state) {
+  static std::string whyNot;
+  static const std::unique_ptr<Surface> surface =
+      makeSurface(SurfaceKind::window, windowScale, whyNot);
   if (!surface) state.SkipWithError(("no window: " + whyNot).c_str());
-  return surface;
+  return surface.get();
 }
 
 // The usual case: frames the window has shown before.
 void BM_WindowShow(benchmark::State& state) {
-  auto surface = openWindow(state);
+  Surface* surface = window(state);
   if (!surface) return;
   const auto& frames = petFrames();
   for (const ImageRef& frame : frames)
@@ -69,7 +72,7 @@ BENCHMARK(BM_WindowShow);
 
 // A frame never shown before, so painted from its display list first.
 void BM_WindowShowNewFrame(benchmark::State& state) {
-  auto surface = openWindow(state);
+  Surface* surface = window(state);
   if (!surface) return;
   const auto& frames = petFrames();
   std::size_t next = 0;
