@@ -23,7 +23,7 @@ void put(Grid& grid, int row, int col, char ch) {
   fill(grid, {row, row}, {col, col}, ch);
 }
 
-// Like stamp, but for any position: the microphone may lean past the right edge.
+// Like stamp, but any position will do, even one above or left of the canvas.
 void stampClipped(Grid& grid, const Grid& glyph, int row, int col) {
   for (std::size_t i = 0; i < glyph.size(); ++i) {
     for (std::size_t j = 0; j < glyph[i].size(); ++j) {

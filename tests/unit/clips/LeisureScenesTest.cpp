@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "../../support/ScriptedRandom.h"
-#include "../render/PictureText.h"
 #include "FrameChecks.h"
 #include "clips/CandleIdle.h"
 #include "clips/ClipLibrary.h"
@@ -16,6 +15,8 @@
 #include "render/Glyphs.h"
 #include "render/Outfit.h"
 #include "render/SceneGrids.h"
+#include "tests/support/ScriptedRandom.h"
+#include "tests/unit/render/PictureText.h"
 
 namespace pimsel {
 namespace {

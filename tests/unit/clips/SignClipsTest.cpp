@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "../render/PictureText.h"
 #include "FrameChecks.h"
 #include "clips/ClipLibrary.h"
 #include "clips/SignClips.h"
+#include "tests/unit/render/PictureText.h"
 
 namespace pimsel {
 namespace {
