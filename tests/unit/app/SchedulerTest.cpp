@@ -239,7 +239,7 @@ TEST_F(SchedulerTest, AVideoSeatsThePetWhichZapsOnceWhenTheChannelChanges) {
   d().next();
   EXPECT_TRUE(started(c().chairIn));
   EXPECT_FALSE(d().asleep);
-  random.willDrawReal(3).willDraw(1);  // popcorn wait, no blink
+  random.willDrawReal(3).willDraw(0);  // popcorn wait, no blink
   finish(c().chairIn);
   EXPECT_TRUE(d().inChair);
   EXPECT_EQ(random.lastLow, 2);
