@@ -88,6 +88,11 @@ class AppDelegate {
   bool somethingIsDownloading();
   void updateMusic();
   void checkBirthday();
+  // Usage limits: the desktop assistant's history, the limit-hit note, and one warning per
+  // level and window.
+  void checkDesktopUsage();
+  std::optional<double> limitResetTime();
+  void warnIfRisen(const std::string& window, double used);
   bool isBirthdayToday() const;
 
   // Appends one line to the diagnostic log.

@@ -35,7 +35,7 @@ void AppDelegate::signal(const std::string& name) {
   } else if (name == "limit") {
     claudeWorking = false;
     needsAttention = false;
-    // FIXME: record the expected reset in upcomingResets once limit tracking exists.
+    if (const auto resetsAt = limitResetTime()) upcomingResets["limit"] = *resetsAt;
     announce("stop", m_clips.stopSign);
   } else if (name == "attention" || name == "question") {
     needsAttention = true;

@@ -1,8 +1,83 @@
+#include <vector>
+
 #include "app/AppDelegate.h"
+#include "sense/DesktopUsage.h"
+#include "sense/LimitHitNote.h"
+#include "sense/LimitWarning.h"
+#include "sense/LimitsFile.h"
+#include "sense/UntrustedFile.h"
+#include "sense/UserFolders.h"
 
 namespace pimsel {
 
-// FIXME: read the limits files.
-void AppDelegate::checkLimits() {}
+void AppDelegate::checkLimits() {
+  const Instant now = m_services.clock.now();
+
+  // Several windows ending together give one party: the announcement is queued only once.
+  for (auto it = upcomingResets.begin(); it != upcomingResets.end();) {
+    if (it->second <= now) {
+      it = upcomingResets.erase(it);
+      announce("reset", m_clips.resetParty);
+    } else {
+      ++it;
+    }
+  }
+
+  checkDesktopUsage();
+
+  const std::optional<std::string> text =
+      readUntrustedText(fileIn(claudeFolder(), "pimsel-limits.json"));
+  if (!text) return;
+  const std::optional<std::vector<LimitEntry>> entries = parseLimitsFile(*text);
+  if (!entries) return;
+  for (const LimitEntry& entry : *entries) {
+    // A window that has already ended is neither recorded again nor warned about.
+    if (!(entry.resetsAt > now)) continue;
+    // Every future window is recorded, so every window end the pet sees brings a party.
+    upcomingResets[entry.key] = entry.resetsAt;
+    warnIfRisen(limitWindowIdentifier(entry), entry.used);
+  }
+}
+
+void AppDelegate::checkDesktopUsage() {
+  const std::optional<std::string> text =
+      readUntrustedText(fileIn(desktopAssistantFolder(), "plan-usage-history.json"));
+  if (!text) return;
+  const auto usage = latestDesktopUsage(*text);
+  if (!usage) return;
+  for (const auto& [key, used] : *usage) {
+    const std::string window = desktopWindowIdentifier(key);
+    // The history tells no reset times: a clear fall in usage means the window has reset,
+    // and its warnings may show again.
+    const auto last = lastDesktopUsage.find(key);
+    if (last != lastDesktopUsage.end() && used < last->second - desktopResetFall) {
+      announce("reset", m_clips.resetParty);
+      shownLimitLevel.erase(window);
+    }
+    lastDesktopUsage[key] = used;
+    warnIfRisen(window, used);
+  }
+}
+
+void AppDelegate::warnIfRisen(const std::string& window, double used) {
+  const auto shown = shownLimitLevel.find(window);
+  const std::optional<int> level = risenWarningLevel(
+      shown == shownLimitLevel.end() ? std::nullopt : std::optional<int>(shown->second),
+      warningLevel(used));
+  if (!level) return;
+  shownLimitLevel[window] = *level;
+  if (*level == 99) {
+    announce("stop", m_clips.stopSign);
+  } else {
+    announce("slow", m_clips.slowSign);
+  }
+}
+
+std::optional<double> AppDelegate::limitResetTime() {
+  const std::optional<std::string> text =
+      readUntrustedText(fileIn(claudeFolder(), "pimsel-limit-hit.json"));
+  if (!text) return std::nullopt;
+  return resetTimeFromNote(*text, m_services.clock);
+}
 
 }  // namespace pimsel

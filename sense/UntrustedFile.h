@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace pimsel {
+
+// Files that other programs write are read whole, and only when they are plain files no
+// larger than this: a FIFO, a device or a giant file at the path must never stall the pet.
+inline constexpr std::size_t untrustedFileLimit = 4 * 1024 * 1024;
+
+// The bytes of the regular file `name` in the open folder `folder` (AT_FDCWD for a path).
+// None when it is missing, unreadable, a symbolic link, not a regular file, or larger than
+// `untrustedFileLimit`. Opening never blocks and the file is closed before returning.
+std::optional<std::string> readUntrustedFileAt(int folder, const char* name);
+
+std::optional<std::string> readUntrustedFile(const std::filesystem::path& path);
+
+// As `readUntrustedFile`, as UTF-8 text with every ill-formed sequence replaced.
+std::optional<std::string> readUntrustedText(const std::filesystem::path& path);
+
+}  // namespace pimsel

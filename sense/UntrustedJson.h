@@ -1,0 +1,17 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string_view>
+
+namespace pimsel {
+
+// Deeper nesting than this is refused: none of the files read has more than four levels, and
+// a document nested thousands deep must not cost a deep recursion later.
+inline constexpr int untrustedJsonDepth = 64;
+
+// The JSON document in `text`, or none when it is not valid JSON (numbers beyond the range of
+// a double are invalid too) or nests deeper than `untrustedJsonDepth`. Never throws.
+std::optional<nlohmann::json> parseUntrustedJson(std::string_view text);
+
+}  // namespace pimsel

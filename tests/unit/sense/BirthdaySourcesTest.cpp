@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "sense/BirthdaySources.h"
+#include "tests/unit/sense/TemporaryHome.h"
+
+namespace pimsel {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TemporaryHome;
+
+class BirthdaySourcesTest : public ::testing::Test {
+ protected:
+  // "date in source", or "none".
+  std::string found() const {
+    const auto birthday = findBirthday(home.claude());
+    if (!birthday) return "none";
+    return std::to_string(birthday->date.month) + "/" + std::to_string(birthday->date.day) +
+           " in " + birthday->source;
+  }
+  void memory(const std::string& project, const std::string& file, const std::string& text) {
+    home.write(fs::path(".claude/projects") / project / "memory" / file, text);
+  }
+
+  TemporaryHome home;
+};
+
+TEST(BirthdayKeywords, AnyCaseOfTheThreeKeywordsCounts) {
+  for (const char* line : {"My BIRTHDAY", "born in Paris", "Date Of Birth: x", "stubborn"}) {
+    EXPECT_TRUE(mentionsBirthday(line)) << line;
+  }
+  for (const char* line : {"birth date 4/7", "anniversary July 14", "b-day", ""}) {
+    EXPECT_FALSE(mentionsBirthday(line)) << line;
+  }
+}
+
+TEST_F(BirthdaySourcesTest, TheBirthdayFileWinsOverTheMemoryNotes) {
+  home.write(".claude/CLAUDE.md", "My birthday is Dec 1\n");
+  memory("p", "notes.md", "born 3/3\n");
+  EXPECT_EQ(found(), "12/1 in Claude memory");
+  home.write(".claude/pimsel-birthday.txt", "1990-07-14\n");
+  EXPECT_EQ(found(), "7/14 in pimsel-birthday.txt");
+}
+
+TEST_F(BirthdaySourcesTest, ABirthdayFileWhoseFirstFormFailsGivesNothingAndTheSearchGoesOn) {
+  home.write(".claude/pimsel-birthday.txt", "2024-13-05, that is July 14");
+  EXPECT_EQ(found(), "none");
+  home.write(".claude/CLAUDE.md", "birthday: 4/7");
+  EXPECT_EQ(found(), "4/7 in Claude memory");
+}
+
+TEST_F(BirthdaySourcesTest, MemoryNotesCountOnlyDatedLinesWithAKeyword) {
+  home.write(".claude/CLAUDE.md",
+             "Team offsite on July 3\n"
+             "\n"
+             "My BIRTHDAY is a secret\n"  // keyword, no date: passed over
+             "Born on March 3rd\n"
+             "date of birth: 1990-01-02\n");
+  EXPECT_EQ(found(), "3/3 in Claude memory");
+  home.write(".claude/CLAUDE.md", "Meeting on 4/7\nbirthday party planning\n");
+  EXPECT_EQ(found(), "none");
+}
+
+TEST_F(BirthdaySourcesTest, ProjectNotesAreReadAfterClaudeMdInNameOrder) {
+  memory("b-project", "a.md", "My birthday is the 21st of December\n");
+  memory("a-project", "notes.txt", "birthday: 1/1\n");  // not a notes file
+  memory("a-project", "NOTES.MD", "birthday: 1/2\n");   // the ending is case-sensitive
+  memory("a-project", "z.md", "nothing here\n");
+  home.write(".claude/projects/a-project/other/x.md", "birthday: 1/3\n");  // not memory
+  EXPECT_EQ(found(), "12/21 in Claude memory");
+  memory("a-project", "b.md", "birthday: 2/2\n");
+  EXPECT_EQ(found(), "2/2 in Claude memory");
+  home.write(".claude/CLAUDE.md", "birthday: 5/5\n");
+  EXPECT_EQ(found(), "5/5 in Claude memory");
+}
+
+TEST_F(BirthdaySourcesTest, HostileFilesAndFoldersAreSkippedQuietly) {
+  const fs::path projects = home.claude() / "projects";
+  fs::create_directories(projects / "a" / "memory");
+  // Links are never followed: a loop, a linked project and a linked note.
+  fs::create_directory_symlink(projects, projects / "a" / "memory" / "loop.md");
+  fs::create_directory_symlink(projects, projects / "loop");
+  const fs::path elsewhere = home.write("elsewhere/memory/x.md", "birthday: 9/9\n");
+  fs::create_directory_symlink(elsewhere.parent_path().parent_path(), projects / "linked");
+  fs::create_symlink(elsewhere, projects / "a" / "memory" / "linked.md");
+  // A FIFO, a folder, a file too large and a project that is a file.
+  ASSERT_EQ(::mkfifo((projects / "a" / "memory" / "fifo.md").c_str(), 0600), 0);
+  fs::create_directories(projects / "a" / "memory" / "folder.md");
+  memory("a", "huge.md", "birthday: 8/8\n" + std::string(5 << 20, 'x'));
+  home.write(".claude/projects/file", "birthday: 7/7\n");
+  home.write(".claude/CLAUDE.md", std::string(100000, '{') + std::string("\n\x89PNG\0\xFF\n", 8));
+  EXPECT_EQ(found(), "none");
+
+  // Ill-formed bytes are replaced, and the rest of the line still reads.
+  memory("b", "notes.md", "\xFF\xFE birthday \xC0 1990-06-15 \xED\xA0\x80\n");
+  EXPECT_EQ(found(), "6/15 in Claude memory");
+}
+
+}  // namespace
+}  // namespace pimsel

@@ -1,0 +1,58 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "sense/LimitsFile.h"
+
+namespace pimsel {
+namespace {
+
+std::vector<std::string> summary(const std::optional<std::vector<LimitEntry>>& entries) {
+  std::vector<std::string> lines;
+  if (!entries) return {"absent"};
+  for (const LimitEntry& e : *entries) {
+    lines.push_back(e.key + " " + std::to_string(e.used) + " " + limitWindowIdentifier(e));
+  }
+  return lines;
+}
+
+TEST(LimitsFile, ReadsEveryCompleteEntryOfAnObjectOfNumberObjects) {
+  struct Case {
+    const char* name;
+    const char* text;
+    std::vector<std::string> entries;
+  };
+  const Case cases[] = {
+      {"two limits, extra numbers ignored",
+       R"({"five_hour":{"used":95,"resets_at":1750003600.9,"cap":7},
+           "seven_day":{"used":12.5,"resets_at":1750500000}})",
+       {"five_hour 95.000000 five_hour@1750003600", "seven_day 12.500000 seven_day@1750500000"}},
+      {"entries without used or resets_at are skipped",
+       R"({"a":{"used":95},"b":{"resets_at":1},"c":{},"d":{"used":1,"resets_at":2}})",
+       {"d 1.000000 d@2"}},
+      {"empty object", "{}", {}},
+      {"a negative reset time truncates toward zero",
+       R"({"n":{"used":0,"resets_at":-1.5}})",
+       {"n 0.000000 n@-1"}},
+      {"a reset time beyond 64 bits names no window",
+       R"({"far":{"used":95,"resets_at":1e300},"big":{"used":95,"resets_at":9223372036854775808},
+           "ok":{"used":95,"resets_at":9223372036854774784}})",
+       {"ok 95.000000 ok@9223372036854774784"}},
+      {"a string inside",
+       R"({"a":{"used":95,"resets_at":1750003600},"b":{"used":"95"}})",
+       {"absent"}},
+      {"a null inside", R"({"a":{"used":null,"resets_at":1750003600}})", {"absent"}},
+      {"a bool inside", R"({"a":{"used":true,"resets_at":1750003600}})", {"absent"}},
+      {"a nested object", R"({"a":{"used":95,"resets_at":1750003600,"x":{}}})", {"absent"}},
+      {"an entry that is a number", R"({"a":95})", {"absent"}},
+      {"an array at the top", R"([{"used":95,"resets_at":1750003600}])", {"absent"}},
+      {"not JSON", "used: 95", {"absent"}},
+      {"a number out of range", R"({"a":{"used":95,"resets_at":1e400}})", {"absent"}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(summary(parseLimitsFile(c.text)), c.entries) << c.name;
+}
+
+}  // namespace
+}  // namespace pimsel
