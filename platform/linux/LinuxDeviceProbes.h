@@ -1,10 +1,62 @@
 #pragma once
 
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "platform/DeviceProbes.h"
 
 namespace pimsel {
 
-// FIXME: the sound server, the idle inhibitors, the download folder and the batteries.
-class LinuxDeviceProbes : public DeviceProbes {};
+class DownloadFolder;
+class InstallerScan;
+class LogindInhibitors;
+class PulseAudioClients;
+class SessionManagerInhibitors;
+
+// Where the probes look; tests point them at trees of their own.
+struct DeviceProbePlaces {
+  std::filesystem::path powerSupplies = "/sys/class/power_supply";
+  // The user's download folder when unset.
+  std::optional<std::filesystem::path> downloadFolder;
+};
+
+// The probes on a Linux desktop: the sound server's clients, the idle inhibitors of logind and
+// of the session manager, the process list, the download folder and the kernel's power
+// supplies. The sound server, the inhibitor lists and the download folder are followed in the
+// background on the default GMainContext, so that a probe tick reads memory. Built before the
+// main loop runs; a missing service leaves its answers empty and the rest working.
+class LinuxDeviceProbes final : public DeviceProbes {
+ public:
+  LinuxDeviceProbes();
+  explicit LinuxDeviceProbes(DeviceProbePlaces places);
+  ~LinuxDeviceProbes() override;
+  LinuxDeviceProbes(const LinuxDeviceProbes&) = delete;
+  LinuxDeviceProbes& operator=(const LinuxDeviceProbes&) = delete;
+
+  std::vector<std::string> audioClients(AudioKind kind) override;
+  std::vector<IdleInhibitor> idleInhibitors() override;
+  bool installerRunning() override;
+  std::span<const std::string> downloadFolderNames() override;
+  std::optional<int> batteryPercent() override;
+  std::span<const std::string_view> assistantPathMarkers() override;
+  const std::string& ownExecutable() override;
+
+  // Whether the sound server is connected now; for tests and diagnostics.
+  bool soundServerConnected() const;
+
+ private:
+  DeviceProbePlaces m_places;
+  std::string m_ownExecutable;
+  std::unique_ptr<PulseAudioClients> m_sound;
+  std::unique_ptr<LogindInhibitors> m_logind;
+  std::unique_ptr<SessionManagerInhibitors> m_sessionManager;
+  std::unique_ptr<InstallerScan> m_installers;
+  std::unique_ptr<DownloadFolder> m_downloads;
+};
 
 }  // namespace pimsel

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <span>
+#include <string_view>
+
+namespace pimsel {
+
+// Substrings of an executable path that mark the assistant's program on this system: the
+// bundle folder of its other platforms, kept so that a test can place any program at such a
+// path, and the places its Linux builds install to.
+std::span<const std::string_view> assistantPathMarkers();
+
+}  // namespace pimsel

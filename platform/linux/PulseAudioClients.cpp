@@ -1,0 +1,204 @@
+#include "platform/linux/PulseAudioClients.h"
+
+#include <pulse/glib-mainloop.h>
+#include <pulse/pulseaudio.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/linux/ProcessInfo.h"
+
+namespace pimsel {
+
+namespace {
+
+// The first pause after losing the server, and the longest one.
+constexpr unsigned firstRetryMs = 500;
+constexpr unsigned longestRetryMs = 15000;
+
+constexpr auto watchedFacilities = static_cast<pa_subscription_mask_t>(
+    PA_SUBSCRIPTION_MASK_SINK_INPUT | PA_SUBSCRIPTION_MASK_SOURCE_OUTPUT |
+    PA_SUBSCRIPTION_MASK_SOURCE | PA_SUBSCRIPTION_MASK_CLIENT);
+
+std::optional<pid_t> pidIn(const pa_proplist* properties) {
+  return parseProcessId(pa_proplist_gets(properties, PA_PROP_APPLICATION_PROCESS_ID));
+}
+
+}  // namespace
+
+struct PulseCallbacks {
+  static void onState(pa_context* context, void* data) {
+    auto* self = static_cast<PulseAudioClients*>(data);
+    switch (pa_context_get_state(context)) {
+      case PA_CONTEXT_READY:
+        self->m_ready = true;
+        self->m_retryDelayMs = 0;
+        self->m_outageReported = false;
+        pa_context_set_subscribe_callback(context, onEvent, self);
+        if (pa_operation* op = pa_context_subscribe(context, watchedFacilities, nullptr, nullptr))
+          pa_operation_unref(op);
+        self->refresh();
+        break;
+      case PA_CONTEXT_FAILED:
+      case PA_CONTEXT_TERMINATED:
+        self->lose(self->m_ready ? "lost the sound server" : "no sound server",
+                   pa_context_errno(context));
+        break;
+      default:
+        break;
+    }
+  }
+
+  static void onEvent(pa_context*, pa_subscription_event_type_t, std::uint32_t, void* data) {
+    // Any change may add, pause or end a stream, or tell which client a stream belongs to.
+    static_cast<PulseAudioClients*>(data)->refresh();
+  }
+
+  static void onSource(pa_context*, const pa_source_info* info, int eol, void* data) {
+    auto* self = static_cast<PulseAudioClients*>(data);
+    if (eol) return self->finishQuery();
+    if (info->monitor_of_sink != PA_INVALID_INDEX) self->m_monitorSources.insert(info->index);
+  }
+
+  static void onClient(pa_context*, const pa_client_info* info, int eol, void* data) {
+    auto* self = static_cast<PulseAudioClients*>(data);
+    if (eol) return self->finishQuery();
+    if (const auto pid = pidIn(info->proplist)) self->m_clientPids[info->index] = *pid;
+  }
+
+  static void onSinkInput(pa_context*, const pa_sink_input_info* info, int eol, void* data) {
+    auto* self = static_cast<PulseAudioClients*>(data);
+    if (eol) return self->finishQuery();
+    self->m_sinkInputs[info->index] = PulseAudioClients::Stream{
+        info->client, PA_INVALID_INDEX, pidIn(info->proplist), info->corked != 0};
+  }
+
+  static void onSourceOutput(pa_context*, const pa_source_output_info* info, int eol, void* data) {
+    auto* self = static_cast<PulseAudioClients*>(data);
+    if (eol) return self->finishQuery();
+    self->m_sourceOutputs[info->index] = PulseAudioClients::Stream{
+        info->client, info->source, pidIn(info->proplist), info->corked != 0};
+  }
+
+  static gboolean onRetry(gpointer data) {
+    auto* self = static_cast<PulseAudioClients*>(data);
+    self->m_retry = 0;
+    self->connect();
+    return G_SOURCE_REMOVE;
+  }
+};
+
+PulseAudioClients::PulseAudioClients() {
+  // The default context is the one the main loop runs, so every callback comes from there.
+  m_mainloop = pa_glib_mainloop_new(nullptr);
+  connect();
+}
+
+PulseAudioClients::~PulseAudioClients() {
+  if (m_retry) g_source_remove(m_retry);
+  dropContext();
+  pa_glib_mainloop_free(m_mainloop);
+}
+
+void PulseAudioClients::connect() {
+  dropContext();
+  pa_proplist* properties = pa_proplist_new();
+  pa_proplist_sets(properties, PA_PROP_APPLICATION_NAME, "pimsel");
+  m_context =
+      pa_context_new_with_proplist(pa_glib_mainloop_get_api(m_mainloop), "pimsel", properties);
+  pa_proplist_free(properties);
+  if (!m_context) return lose("no sound server", PA_ERR_INTERNAL);
+  pa_context_set_state_callback(m_context, PulseCallbacks::onState, this);
+  // Asking must never start a sound server the user does not run.
+  if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
+    lose("no sound server", pa_context_errno(m_context));
+}
+
+void PulseAudioClients::dropContext() {
+  m_ready = false;
+  // The context's queries die with it and never answer.
+  m_pending = 0;
+  m_queryAgain = false;
+  if (!m_context) return;
+  pa_context_set_state_callback(m_context, nullptr, nullptr);
+  pa_context_set_subscribe_callback(m_context, nullptr, nullptr);
+  pa_context_disconnect(m_context);
+  pa_context_unref(m_context);
+  m_context = nullptr;
+}
+
+void PulseAudioClients::lose(const char* what, int error) {
+  m_ready = false;
+  m_pending = 0;
+  m_queryAgain = false;
+  m_recorders.clear();
+  m_players.clear();
+  if (!m_outageReported) {
+    std::fprintf(stderr, "pimsel: %s (%s); microphone and sound go unnoticed until it is back\n",
+                 what, pa_strerror(error));
+    m_outageReported = true;
+  }
+  scheduleReconnect();
+}
+
+void PulseAudioClients::scheduleReconnect() {
+  if (m_retry) return;
+  m_retryDelayMs =
+      m_retryDelayMs == 0 ? firstRetryMs : std::min(m_retryDelayMs * 2, longestRetryMs);
+  m_retry = g_timeout_add(m_retryDelayMs, PulseCallbacks::onRetry, this);
+}
+
+void PulseAudioClients::refresh() {
+  if (!m_ready) return;
+  if (m_pending > 0) {
+    // A burst of events needs one more query after the running one, not one each.
+    m_queryAgain = true;
+    return;
+  }
+  m_queryAgain = false;
+  m_monitorSources.clear();
+  m_clientPids.clear();
+  m_sinkInputs.clear();
+  m_sourceOutputs.clear();
+  // The server answers in order, so streams arrive after the sources and clients they use.
+  pa_operation* queries[] = {
+      pa_context_get_source_info_list(m_context, PulseCallbacks::onSource, this),
+      pa_context_get_client_info_list(m_context, PulseCallbacks::onClient, this),
+      pa_context_get_sink_input_info_list(m_context, PulseCallbacks::onSinkInput, this),
+      pa_context_get_source_output_info_list(m_context, PulseCallbacks::onSourceOutput, this),
+  };
+  for (pa_operation* query : queries) {
+    if (!query) continue;
+    ++m_pending;
+    pa_operation_unref(query);
+  }
+}
+
+void PulseAudioClients::finishQuery() {
+  if (m_pending == 0 || --m_pending > 0) return;
+  m_players.clear();
+  for (const auto& [index, stream] : m_sinkInputs) {
+    if (stream.paused) continue;
+    if (auto path = pathOf(stream)) m_players.push_back(std::move(*path));
+  }
+  m_recorders.clear();
+  for (const auto& [index, stream] : m_sourceOutputs) {
+    // Recording what an output plays is a visualiser or a screen recorder, not a microphone.
+    if (stream.paused || m_monitorSources.contains(stream.source)) continue;
+    if (auto path = pathOf(stream)) m_recorders.push_back(std::move(*path));
+  }
+  if (m_queryAgain) refresh();
+}
+
+std::optional<std::string> PulseAudioClients::pathOf(const Stream& stream) const {
+  std::optional<pid_t> pid = stream.pid;
+  // Native PipeWire streams name their process only on their client.
+  if (!pid) {
+    const auto client = m_clientPids.find(stream.client);
+    if (client != m_clientPids.end()) pid = client->second;
+  }
+  if (!pid) return std::nullopt;
+  return executablePathOf(*pid);
+}
+
+}  // namespace pimsel

@@ -1,0 +1,475 @@
+#!/usr/bin/python3
+"""The Linux device probes against real services that each scenario starts itself.
+
+usage: sensing_test.py SCENARIO DRIVER
+
+sensing_driver prints "probe: answer" whenever an answer changes; a scenario starts
+services and programs, then waits for the answers it expects. Every process started is
+ended by its pid when the scenario ends. Exits 0 on success, 1 on failure and 77 (skipped)
+when a tool the scenario needs is missing.
+"""
+import os
+import shutil
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+FAKES = os.path.join(HERE, "fakes")
+SKIP = 77
+
+
+class Failure(Exception):
+    pass
+
+
+class Driver:
+    """The running driver: its answers as they come, and its standard error."""
+
+    def __init__(self, path, args, env, work):
+        self.err_path = os.path.join(work, "driver.err")
+        self.history = {}  # probe -> every answer in order
+        self.changed = threading.Condition()
+        self.stopped = False
+        with open(self.err_path, "w") as err:
+            self.process = subprocess.Popen([path] + args, env=env, stdout=subprocess.PIPE,
+                                            stderr=err, text=True, start_new_session=True)
+        threading.Thread(target=self._read, daemon=True).start()
+
+    def _read(self):
+        for line in self.process.stdout:
+            line = line.rstrip("\n")
+            with self.changed:
+                if line == "stopped":
+                    self.stopped = True
+                elif ": " in line:
+                    key, value = line.split(": ", 1)
+                    self.history.setdefault(key, []).append(value)
+                elif line.endswith(":"):
+                    self.history.setdefault(line[:-1], []).append("")
+                self.changed.notify_all()
+
+    def now(self, key):
+        with self.changed:
+            answers = self.history.get(key)
+            return answers[-1] if answers else None
+
+    def wait(self, key, want, seconds=10):
+        """Waits until the answer of `key` is `want` (or satisfies it, if callable)."""
+        test = want if callable(want) else (lambda value: value == want)
+        deadline = time.monotonic() + seconds
+        with self.changed:
+            while True:
+                answers = self.history.get(key)
+                if answers and test(answers[-1]):
+                    return answers[-1]
+                left = deadline - time.monotonic()
+                if left <= 0:
+                    raise Failure("%s: waited %ss for %r, answers so far: %r"
+                                  % (key, seconds, want, answers))
+                self.changed.wait(left)
+
+    def ever(self, key, test):
+        with self.changed:
+            return any(test(value) for value in self.history.get(key, []))
+
+    def errors(self):
+        with open(self.err_path) as err:
+            return [line.rstrip("\n") for line in err if line.strip()]
+
+    def stop(self):
+        self.process.terminate()
+        try:
+            self.process.wait(5)
+        except subprocess.TimeoutExpired:
+            raise Failure("the driver did not stop within 5 s of SIGTERM")
+        if self.process.returncode != 0:
+            raise Failure("the driver exited with %d" % self.process.returncode)
+        with self.changed:
+            self.changed.wait_for(lambda: self.stopped, 2)
+            if not self.stopped:
+                raise Failure("the driver did not say it stopped")
+
+
+class Scenario:
+    def __init__(self, driver_path):
+        self.driver_path = driver_path
+        self.work = tempfile.mkdtemp(prefix="pimsel-sensing-")
+        self.processes = []
+        self.driver = None
+        runtime = self.path("runtime")
+        os.mkdir(runtime, 0o700)
+        os.mkdir(self.path("home"))
+        # Nothing of the machine's own desktop may leak in: each service is started here.
+        self.env = {key: value for key, value in os.environ.items()
+                    if key not in ("DBUS_SESSION_BUS_ADDRESS", "DBUS_SYSTEM_BUS_ADDRESS",
+                                   "PULSE_SERVER", "DISPLAY", "WAYLAND_DISPLAY")}
+        self.env.update(HOME=self.path("home"), XDG_RUNTIME_DIR=runtime,
+                        XDG_CONFIG_HOME=self.path("home", ".config"),
+                        PULSE_SERVER="unix:" + self.path("no-sound-server"),
+                        DBUS_SYSTEM_BUS_ADDRESS="unix:path=" + self.path("no-system-bus"))
+
+    def path(self, *parts):
+        return os.path.join(self.work, *parts)
+
+    def start(self, args, **options):
+        """Starts a program in a process group of its own, so that ending it ends what it
+        started too (systemd-inhibit's sleep)."""
+        options.setdefault("stdout", subprocess.DEVNULL)
+        options.setdefault("stderr", subprocess.DEVNULL)
+        process = subprocess.Popen(args, env=options.pop("env", self.env),
+                                   start_new_session=True, **options)
+        self.processes.append(process)
+        return process
+
+    def end(self, process, how=signal.SIGTERM):
+        try:
+            os.killpg(process.pid, how)
+        except ProcessLookupError:
+            pass
+        process.wait(10)
+
+    def start_driver(self, *args):
+        self.driver = Driver(self.driver_path, list(args), self.env, self.work)
+        self.processes.append(self.driver.process)
+        return self.driver
+
+    def close(self):
+        for process in reversed(self.processes):
+            try:
+                os.killpg(process.pid, signal.SIGKILL)
+            except (ProcessLookupError, PermissionError):
+                pass
+            process.wait()
+        shutil.rmtree(self.work, ignore_errors=True)
+
+    # ---- services ----
+
+    def start_bus(self, name):
+        """A throw-away bus (the fakes' allow-all configuration); returns its address."""
+        bus = self.start(["dbus-daemon", "--config-file=" + os.path.join(FAKES, "fakebus.conf"),
+                          "--nofork", "--print-address"], stdout=subprocess.PIPE, text=True)
+        address = bus.stdout.readline().strip()
+        if not address:
+            raise Failure("the %s bus did not start" % name)
+        return address
+
+    def start_python_service(self, script, ready, env):
+        service = self.start(["/usr/bin/python3", script], env=env, stdout=subprocess.PIPE,
+                             stderr=subprocess.STDOUT, text=True)
+        line = service.stdout.readline()
+        if ready not in line:
+            raise Failure("%s did not start: %r" % (os.path.basename(script), line))
+        return service
+
+    def start_sound_server(self):
+        socket_path = self.path("pulse", "native")
+        os.makedirs(os.path.dirname(socket_path), exist_ok=True)
+        server = self.start([
+            "pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
+            "--system=no", "--disallow-module-loading",
+            "-L", "module-native-protocol-unix socket=%s auth-anonymous=1" % socket_path,
+            "-L", "module-null-sink sink_name=speaker",
+            "-L", "module-null-source source_name=mic"])
+        self.env["PULSE_SERVER"] = "unix:" + socket_path
+        deadline = time.monotonic() + 10
+        while subprocess.run(["pactl", "info"], env=self.env, stdout=subprocess.DEVNULL,
+                             stderr=subprocess.DEVNULL).returncode != 0:
+            if server.poll() is not None or time.monotonic() > deadline:
+                raise Failure("the sound server did not start")
+            time.sleep(0.1)
+        return server
+
+    def program_at(self, source, *where):
+        """A copy of the program `source` at a path of our choosing."""
+        target = self.path(*where)
+        os.makedirs(os.path.dirname(target), exist_ok=True)
+        shutil.copy(shutil.which(source), target)
+        return target
+
+
+def play(scenario, program="paplay"):
+    return scenario.start([program, "--raw", "--rate=8000", "--channels=1", "--format=s16le",
+                           "/dev/zero"])
+
+
+def record(scenario, device, program="parec"):
+    args = [program] + (["--record"] if not program.endswith("parec") else [])
+    return scenario.start(args + ["--raw", "--device=" + device], stdout=subprocess.DEVNULL)
+
+
+def only_sound_server_errors(driver, count=1):
+    errors = driver.errors()
+    sound = [line for line in errors if "sound server" in line]
+    if len(sound) != count or len(errors) != count:
+        raise Failure("expected %d line(s) about the sound server on standard error, got %r"
+                      % (count, errors))
+
+
+# ---- scenarios ----
+
+def sound(s):
+    """Players and recorders with their executable paths; monitors of outputs are no mic."""
+    s.start_sound_server()
+    pacat = os.path.realpath(shutil.which("pacat"))
+    visualiser = s.program_at("pacat", "visualiser", "pacat")
+    assistant = s.program_at("pacat", "Claude.app", "Contents", "MacOS", "pacat")
+    d = s.start_driver()
+    d.wait("sound", "connected")
+    d.wait("in", "")
+    d.wait("out", "")
+
+    record(s, "speaker.monitor", visualiser)
+    player = play(s)
+    d.wait("out", pacat)
+    d.wait("playing", "yes")
+
+    claude = record(s, "mic", assistant)
+    d.wait("in", assistant)
+    d.wait("claude listening", "yes")
+    if d.now("someone else has the mic") != "no":
+        raise Failure("the assistant alone counted as someone else on the microphone")
+
+    other = record(s, "mic")
+    d.wait("in", assistant + " | " + pacat)
+    d.wait("someone else has the mic", "yes")
+    second_player = play(s)
+    d.wait("out", pacat + " | " + pacat)  # one path per stream
+
+    if d.ever("in", lambda value: visualiser in value):
+        raise Failure("a recorder of the speaker's monitor counted as using the microphone")
+    for process in (player, second_player):
+        s.end(process)
+    d.wait("out", "")
+    d.wait("playing", "no")
+    s.end(claude)
+    d.wait("in", pacat)
+    d.wait("claude listening", "no")
+    s.end(other)
+    d.wait("in", "")
+    d.stop()
+    if d.errors():
+        raise Failure("unexpected standard error: %r" % d.errors())
+
+
+def sound_restart(s):
+    """A sound server that dies and comes back is found again, with one line said."""
+    server = s.start_sound_server()
+    pacat = os.path.realpath(shutil.which("pacat"))
+    d = s.start_driver()
+    d.wait("sound", "connected")
+    play(s)
+    d.wait("out", pacat)
+
+    s.end(server, signal.SIGKILL)
+    d.wait("sound", "disconnected")
+    d.wait("out", "")
+    time.sleep(2)  # several attempts to find it again fail meanwhile
+    s.start_sound_server()
+    d.wait("sound", "connected", seconds=20)
+    play(s)
+    d.wait("out", pacat)
+    d.stop()
+    only_sound_server_errors(d)
+
+
+def inhibitors(s):
+    """Video locks from logind and from the session manager, and what is no video lock."""
+    s.env["DBUS_SYSTEM_BUS_ADDRESS"] = s.start_bus("system")
+    s.env["DBUS_SESSION_BUS_ADDRESS"] = s.start_bus("session")
+    s.start_python_service(os.path.join(FAKES, "fake_login1.py"), "fake login1 ready", s.env)
+    s.start_python_service(os.path.join(HERE, "sensing_fake_gsm.py"), "fake gnome-session ready",
+                           s.env)
+    d = s.start_driver()
+    d.wait("inhibitors", "")
+
+    def logind_hold(what, who, why):
+        return s.start(["systemd-inhibit", "--what=" + what, "--who=" + who, "--why=" + why,
+                        "--mode=block", "sleep", "60"])
+
+    def session_hold(app, reason, flags):
+        holder = s.start(["/usr/bin/python3", os.path.join(HERE, "sensing_hold_gsm_inhibit.py"),
+                          app, reason, str(flags), "60"], stdout=subprocess.PIPE, text=True)
+        if "holding" not in holder.stdout.readline():
+            raise Failure("could not hold a session manager inhibitor for " + app)
+        return holder
+
+    def ids(value):
+        return set(value.split(" | ")) if value else set()
+
+    firefox = logind_hold("idle", "Firefox", "Playing video")
+    first = ids(d.wait("video", lambda value: len(ids(value)) == 1))
+    logind_hold("sleep", "NetworkManager", "Reconnecting")
+    logind_hold("idle:sleep", "Moonlight", "Playing video")
+    d.wait("inhibitors", lambda value: value.count("|") == 2)
+
+    vlc = session_hold("vlc", "Playing some media.", 12)
+    both = ids(d.wait("video", lambda value: len(ids(value)) == 2))
+    if not first < both:
+        raise Failure("the logind lock changed its id: %r then %r" % (first, both))
+    session_hold("org.gnome.Nautilus", "Copying files", 4 | 8)
+    d.wait("inhibitors", lambda value: value.count("|") == 4)
+    if ids(d.now("video")) != both:
+        raise Failure("a lock that is no video counted: %r" % d.now("video"))
+
+    s.end(firefox)
+    d.wait("video", lambda value: ids(value) == both - first)
+    s.end(vlc)
+    d.wait("video", "")
+    session_hold("vlc", "Playing some media.", 12)
+    again = ids(d.wait("video", lambda value: len(ids(value)) == 1))
+    if again & both:
+        raise Failure("a new inhibitor kept an old id: %r" % again)
+
+    # A game-streaming client is known by its process as well as by the name it gives.
+    for process in list(s.processes):
+        if process.args[0] == "systemd-inhibit":
+            s.end(process)
+    d.wait("inhibitors", lambda value: "Moonlight" not in value and "NetworkManager" not in value)
+    streamer = s.start([s.program_at("sleep", "bin", "moonlight-qt"), "60"])
+    subprocess.run(["gdbus", "call", "--system", "--dest", "org.freedesktop.login1",
+                    "--object-path", "/org/freedesktop/login1", "--method",
+                    "org.pimsel.FakeLogin1.SetInhibitors",
+                    "[('idle', 'SDL Application', 'Playing video', 'block', 0, %d)]"
+                    % streamer.pid], env=s.env, check=True, stdout=subprocess.DEVNULL)
+    d.wait("inhibitors", lambda value: "moonlight-qt" in value)
+    if ids(d.now("video")) != again:
+        raise Failure("a game-streaming client's lock counted: %r" % d.now("video"))
+    d.stop()
+    only_sound_server_errors(d)
+
+
+def write(path, text):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w") as f:
+        f.write(text + "\n")
+
+
+def files(s):
+    """Batteries in a power-supply tree, partial downloads, and package installers."""
+    supplies = s.path("power_supply")
+    downloads = s.path("Downloads")
+    os.makedirs(downloads)
+    write(os.path.join(downloads, "report.pdf"), "done")
+    write(os.path.join(supplies, "AC", "type"), "Mains")
+    write(os.path.join(supplies, "AC", "online"), "1")
+    write(os.path.join(supplies, "hidpp_battery_0", "scope"), "Device")  # a mouse
+    write(os.path.join(supplies, "hidpp_battery_0", "capacity"), "5")
+    write(os.path.join(supplies, "BAT1", "energy_now"), "15120000")
+    write(os.path.join(supplies, "BAT1", "energy_full"), "50400000")
+    # Bad input: a capacity that is a FIFO would block a reader that opens it plainly.
+    os.makedirs(os.path.join(supplies, "BAT2"))
+    os.mkfifo(os.path.join(supplies, "BAT2", "capacity"))
+    d = s.start_driver("--power-supplies", supplies, "--downloads", downloads)
+
+    d.wait("battery", "30")
+    write(os.path.join(supplies, "BAT0", "present"), "0")
+    write(os.path.join(supplies, "BAT0", "capacity"), "99")
+    time.sleep(0.5)
+    if d.now("battery") != "30":
+        raise Failure("an empty battery bay counted: %r" % d.now("battery"))
+    write(os.path.join(supplies, "BAT0", "present"), "1")
+    write(os.path.join(supplies, "BAT0", "charge_now"), "2200000")
+    write(os.path.join(supplies, "BAT0", "charge_full"), "4400000")
+    d.wait("battery", "50")  # BAT0 comes first, and both capacities beat the percentage
+    write(os.path.join(supplies, "BAT0", "charge_full"), "0")
+    d.wait("battery", "99")  # a full capacity of 0 is no capacity
+    for name in ("BAT0", "BAT1"):
+        shutil.rmtree(os.path.join(supplies, name))
+    d.wait("battery", "none")
+
+    d.wait("downloads", "report.pdf")
+    d.wait("partial", "no")
+    partial = os.path.join(downloads, "Unconfirmed 1.crdownload")
+    write(partial, "")
+    d.wait("partial", "yes")
+    os.rename(partial, os.path.join(downloads, "disk.iso"))
+    d.wait("downloads", "disk.iso | report.pdf")
+    d.wait("partial", "no")
+    write(os.path.join(downloads, "video.PART"), "")
+    os.mkdir(os.path.join(downloads, "page.download"))
+    d.wait("partial", "yes")
+    os.rmdir(os.path.join(downloads, "page.download"))
+    d.wait("downloads", "disk.iso | report.pdf | video.PART")
+    d.wait("partial", "no")
+    # The folder itself goes, and comes back: it is looked for again.
+    shutil.rmtree(downloads)
+    d.wait("downloads", "")
+    os.makedirs(downloads)
+    write(os.path.join(downloads, ".hidden.part"), "")
+    d.wait("partial", "yes", seconds=20)
+
+    d.wait("installer", "no")
+    installer = s.start([s.program_at("sleep", "bin", "dpkg"), "60"])
+    d.wait("installer", "yes")
+    s.end(installer)
+    d.wait("installer", "no")
+    not_installer = s.start([s.program_at("sleep", "bin", "dpkg-query"), "60"])
+    time.sleep(0.5)
+    if d.now("installer") != "no":
+        raise Failure("dpkg-query counted as an installer")
+    s.end(not_installer)
+    d.stop()
+    only_sound_server_errors(d)
+
+
+def missing_services(s):
+    """No sound server, buses that never answer, no battery, no download folder: every
+    answer stays empty, the loop keeps turning, and one line is said about the sound."""
+    silent = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    silent.bind(s.path("silent-bus"))
+    silent.listen(8)  # accepts, then never says a word
+    s.env["DBUS_SYSTEM_BUS_ADDRESS"] = "unix:path=" + s.path("silent-bus")
+    s.env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + s.path("silent-bus")
+    downloads = s.path("Downloads")
+    d = s.start_driver("--power-supplies", s.path("no-power-supplies"), "--downloads", downloads)
+    for key, want in (("sound", "disconnected"), ("in", ""), ("out", ""), ("inhibitors", ""),
+                      ("video", ""), ("downloads", ""), ("partial", "no"), ("battery", "none")):
+        d.wait(key, want)
+    time.sleep(6)  # several attempts at the sound server and the buses
+    os.makedirs(downloads)
+    write(os.path.join(downloads, "a.part"), "")
+    d.wait("partial", "yes", seconds=20)
+    d.stop()
+    silent.close()
+    only_sound_server_errors(d)
+
+
+SCENARIOS = {
+    "sound": (sound, ["pulseaudio", "pactl", "paplay", "parec", "pacat"]),
+    "sound_restart": (sound_restart, ["pulseaudio", "pactl", "paplay", "pacat"]),
+    "inhibitors": (inhibitors, ["dbus-daemon", "systemd-inhibit", "gdbus"]),
+    "files": (files, ["sleep"]),
+    "missing_services": (missing_services, []),
+}
+
+
+def main():
+    if len(sys.argv) != 3 or sys.argv[1] not in SCENARIOS:
+        print(__doc__, file=sys.stderr)
+        return 2
+    run, tools = SCENARIOS[sys.argv[1]]
+    missing = [tool for tool in tools if not shutil.which(tool)]
+    if missing:
+        print("skipped: missing " + " ".join(missing))
+        return SKIP
+    scenario = Scenario(sys.argv[2])
+    try:
+        run(scenario)
+    except Failure as failure:
+        print("FAIL: %s" % failure, file=sys.stderr)
+        if scenario.driver:
+            print("driver standard error: %r" % scenario.driver.errors(), file=sys.stderr)
+        return 1
+    finally:
+        scenario.close()
+    print("%s: ok" % sys.argv[1])
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
