@@ -105,7 +105,8 @@ struct Placement {
 
 // A file that appears at its path only once it is complete. It is written unnamed where the
 // file system allows, so even a killed process leaves nothing behind; elsewhere under a
-// temporary name beside the target that is removed on failure.
+// temporary name beside the target that is removed on failure. A device or a pipe at the
+// path (/dev/stdout, say) takes the bytes as they come: there is no file to replace there.
 class PendingFile {
  public:
   explicit PendingFile(std::string target) : m_target(std::move(target)) {}
@@ -114,6 +115,23 @@ class PendingFile {
   ~PendingFile() { discard(); }
 
   bool open(std::string& error) {
+    struct stat existing {};
+    const bool exists = ::stat(m_target.c_str(), &existing) == 0;
+    if (exists && !S_ISREG(existing.st_mode) && !S_ISDIR(existing.st_mode)) {
+      m_direct = true;
+      return adopt(::open(m_target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY), error);
+    }
+    // A link to a file is followed, so the file it names is replaced and the link kept.
+    std::error_code failed;
+    if (exists && S_ISREG(existing.st_mode) && std::filesystem::is_symlink(m_target, failed)) {
+      const std::filesystem::path file = std::filesystem::canonical(m_target, failed);
+      if (failed) {
+        error = failed.message();
+        return false;
+      }
+      m_target = file.string();
+    }
+
     std::filesystem::path folder = std::filesystem::path(m_target).parent_path();
     if (folder.empty()) folder = ".";
     int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
@@ -130,17 +148,7 @@ class PendingFile {
     } else {
       m_unnamed = fd >= 0;
     }
-    if (fd < 0) return fail(error);
-    m_file = ::fdopen(fd, "wb");
-    if (!m_file) {
-      const int saved = errno;
-      ::close(fd);
-      errno = saved;
-      return fail(error);
-    }
-    static constexpr std::size_t bufferSize = 1 << 18;
-    std::setvbuf(m_file, nullptr, _IOFBF, bufferSize);
-    return true;
+    return adopt(fd, error);
   }
 
   FILE* stream() const { return m_file; }
@@ -162,12 +170,27 @@ class PendingFile {
     const int closed = std::fclose(m_file);
     m_file = nullptr;
     if (closed != 0) return fail(error);
+    if (m_direct) return true;
     if (::rename(m_tempName.c_str(), m_target.c_str()) != 0) return fail(error);
     m_tempName.clear();
     return true;
   }
 
  private:
+  bool adopt(int fd, std::string& error) {
+    if (fd < 0) return fail(error);
+    m_file = ::fdopen(fd, "wb");
+    if (!m_file) {
+      const int saved = errno;
+      ::close(fd);
+      errno = saved;
+      return fail(error);
+    }
+    static constexpr std::size_t bufferSize = 1 << 18;
+    std::setvbuf(m_file, nullptr, _IOFBF, bufferSize);
+    return true;
+  }
+
   bool fail(std::string& error) {
     if (error.empty()) error = std::strerror(errno);
     discard();
@@ -185,6 +208,7 @@ class PendingFile {
   std::string m_tempName;  // the temporary name, while one exists
   FILE* m_file = nullptr;
   bool m_unnamed = false;
+  bool m_direct = false;  // a device or pipe, written in place
 };
 
 // libpng reports errors by jumping back to the last setjmp. Each jump target below lives in
@@ -192,6 +216,7 @@ class PendingFile {
 struct PngWriter {
   png_structp png = nullptr;
   png_infop info = nullptr;
+  FILE* file = nullptr;
   std::string message;
 };
 
@@ -202,9 +227,20 @@ void pngError(png_structp png, png_const_charp message) {
 
 void pngWarning(png_structp, png_const_charp) {}
 
-bool pngStart(PngWriter& writer, FILE* file, int width, int height) {
+// Writes through stdio, so a full disk or a size limit is reported by its own name.
+void pngWrite(png_structp png, png_bytep data, png_size_t length) {
+  auto* writer = static_cast<PngWriter*>(png_get_io_ptr(png));
+  if (std::fwrite(data, 1, length, writer->file) != length) png_error(png, std::strerror(errno));
+}
+
+void pngFlush(png_structp png) {
+  auto* writer = static_cast<PngWriter*>(png_get_io_ptr(png));
+  if (std::fflush(writer->file) != 0) png_error(png, std::strerror(errno));
+}
+
+bool pngStart(PngWriter& writer, int width, int height) {
   if (setjmp(png_jmpbuf(writer.png))) return false;
-  png_init_io(writer.png, file);
+  png_set_write_fn(writer.png, &writer, pngWrite, pngFlush);
   png_set_IHDR(writer.png, writer.info, png_uint_32(width), png_uint_32(height), 8,
                PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
@@ -299,10 +335,11 @@ bool streamSheet(std::span<const Placement> placements, int height, FILE* file,
     return false;
   }
   auto pngFailed = [&] {
-    error = "cannot encode the PNG: " + writer.message;
+    error = writer.message;
     return false;
   };
-  if (!pngStart(writer, file, sheetWidth, height)) return pngFailed();
+  writer.file = file;
+  if (!pngStart(writer, sheetWidth, height)) return pngFailed();
 
   std::vector<std::uint8_t> row(std::size_t(sheetWidth) * 4);
   const int stride = cairo_image_surface_get_stride(surface.get());
