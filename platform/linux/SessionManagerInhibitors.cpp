@@ -51,8 +51,7 @@ SessionManagerInhibitors::SessionManagerInhibitors()
 SessionManagerInhibitors::~SessionManagerInhibitors() {
   g_cancellable_cancel(m_cancellable);
   g_object_unref(m_cancellable);
-  if (m_subscribed && !g_dbus_connection_is_closed(m_subscribed))
-    g_dbus_connection_signal_unsubscribe(m_subscribed, m_subscription);
+  unsubscribe();
 }
 
 const std::vector<IdleInhibitor>& SessionManagerInhibitors::current() {
@@ -68,11 +67,18 @@ const std::vector<IdleInhibitor>& SessionManagerInhibitors::current() {
 }
 
 void SessionManagerInhibitors::subscribe(GDBusConnection* connection) {
-  // A subscription on an earlier connection went with it.
-  m_subscribed = connection;
+  unsubscribe();
+  m_subscribed = G_DBUS_CONNECTION(g_object_ref(connection));
   m_subscription = g_dbus_connection_signal_subscribe(
       connection, managerName, managerName, nullptr, managerPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
       &SessionManagerInhibitors::onSignal, this, nullptr);
+}
+
+void SessionManagerInhibitors::unsubscribe() {
+  if (!m_subscribed) return;
+  g_dbus_connection_signal_unsubscribe(m_subscribed, m_subscription);
+  g_object_unref(m_subscribed);
+  m_subscribed = nullptr;
 }
 
 void SessionManagerInhibitors::onSignal(GDBusConnection* connection, const gchar*, const gchar*,

@@ -38,6 +38,7 @@ class SessionManagerInhibitors {
   struct DetailCall;
 
   void subscribe(GDBusConnection* connection);
+  void unsubscribe();
   void ask(GDBusConnection* connection);
   void askDetails(GDBusConnection* connection, const std::string& path);
   void takeDetail(const DetailCall& call, GVariant* reply);
@@ -50,7 +51,7 @@ class SessionManagerInhibitors {
 
   GCancellable* m_cancellable;
   AsyncBusLink m_bus;
-  GDBusConnection* m_subscribed = nullptr;  // the connection the signal subscription is on
+  GDBusConnection* m_subscribed = nullptr;  // holds the connection the subscription is on
   guint m_subscription = 0;
   bool m_asking = false;
   bool m_askAgain = false;
