@@ -41,9 +41,17 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
 
   const bool window = hasFlag(arguments, "--window");
   const bool terminal = hasFlag(arguments, "--terminal");
-  if (window && terminal) line.error = "--window and --terminal exclude each other";
+  const bool tray = hasFlag(arguments, "--tray");
+  if (int(window) + int(terminal) + int(tray) > 1)
+    line.error = "--window, --terminal and --tray exclude each other";
   if (window) line.surface = SurfaceRequest::window;
   if (terminal) line.surface = SurfaceRequest::terminal;
+  if (tray) line.surface = SurfaceRequest::tray;
+
+  line.hook = hasFlag(arguments, "--hook");
+  line.installHooks = hasFlag(arguments, "--install-hooks");
+  line.uninstallHooks = hasFlag(arguments, "--uninstall-hooks");
+  line.statusLine = hasFlag(arguments, "--statusline");
 
   if (auto scale = valueAfter(arguments, "--scale", seen)) {
     int value = 0;

@@ -6,7 +6,7 @@
 
 namespace pimsel {
 
-enum class SurfaceRequest { automatic, window, terminal };
+enum class SurfaceRequest { automatic, window, terminal, tray };
 
 // What the command line asks for. Flags are whole arguments compared exactly, in any
 // position; anything unknown is ignored.
@@ -22,7 +22,12 @@ struct CommandLine {
   bool demo = false;
   bool demoAll = false;
   SurfaceRequest surface = SurfaceRequest::automatic;
-  int scale = 4;  // window pixels per cell
+  // Helpers for the assistant's command-line tool; each does its job and exits.
+  bool hook = false;            // --hook: turn one hook event on standard input into a signal
+  bool installHooks = false;    // --install-hooks: add the pet's hooks to the tool's settings
+  bool uninstallHooks = false;  // --uninstall-hooks: remove exactly those again
+  bool statusLine = false;      // --statusline: keep the plan usage file from the status line
+  int scale = 4;                // window pixels per cell
   // A usage mistake (a missing or bad value); the process says it and exits with status 2.
   std::optional<std::string> error;
 };
