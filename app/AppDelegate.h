@@ -54,6 +54,12 @@ class AppDelegate {
   void bringUpClaude();
   void tuckAwayClaude();
   void startDictation(int tries);
+  // Whether this process may drive the assistant's interface; `prompt` asks for access when
+  // it is missing.
+  bool accessibilityAllowed(bool prompt);
+  // The assistant's application element, asked to expose its whole tree; null when it does
+  // not run.
+  AxElement claudeAX();
 
   // Frame player.
   bool isNight() const;

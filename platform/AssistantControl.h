@@ -1,18 +1,27 @@
 #pragma once
 
+#include <optional>
+#include <string>
+
 namespace pimsel {
 
-// The assistant's windows, as a tap on the pet drives them.
+// The assistant application as a whole, as the desktop's window manager and application
+// launcher see it. Its windows one by one are reached through Accessibility.
 class AssistantControl {
  public:
   virtual ~AssistantControl() = default;
-  // Whether the assistant is the frontmost application now.
-  virtual bool claudeInFront() = 0;
-  // Restores its first minimised window and brings it forward, launching it when it is
-  // installed but not running.
-  virtual void bringUpClaude() = 0;
-  // Minimises its focused (else main) window, or hides it.
-  virtual void tuckAwayClaude() = 0;
+  // The process id of the first running instance of the assistant; none when it does not run.
+  virtual std::optional<int> runningProcess() = 0;
+  // Whether the frontmost application is the assistant.
+  virtual bool isFrontmost() = 0;
+  // Hides every window of the application running as `pid`, and shows them again.
+  virtual void hide(int pid) = 0;
+  virtual void unhide(int pid) = 0;
+  // Where the installed assistant is found; none when it is not installed.
+  virtual std::optional<std::string> applicationLocation() = 0;
+  // Opens the application at `location` and activates it: launches it when it does not run,
+  // brings it to the front when it does.
+  virtual void openApplication(const std::string& location) = 0;
 };
 
 }  // namespace pimsel

@@ -4,13 +4,16 @@
 
 namespace pimsel {
 
-// FIXME: drive the assistant's windows through the window manager. Until then a tap only
-// makes the pet react.
+// An assistant that is never installed nor running, for runs that must not touch other
+// programs' windows.
 class NoAssistantControl : public AssistantControl {
  public:
-  bool claudeInFront() override { return false; }
-  void bringUpClaude() override {}
-  void tuckAwayClaude() override {}
+  std::optional<int> runningProcess() override { return std::nullopt; }
+  bool isFrontmost() override { return false; }
+  void hide(int) override {}
+  void unhide(int) override {}
+  std::optional<std::string> applicationLocation() override { return std::nullopt; }
+  void openApplication(const std::string&) override {}
 };
 
 }  // namespace pimsel

@@ -49,7 +49,7 @@ class AppFixture : public ::testing::Test {
   ScriptedRandom random;
   RecordingSurface surface;
   FakeSystemEvents events;
-  FakeAccessibility accessibility;
+  InMemoryAccessibility accessibility;
   FakeAssistantControl assistant;
   FakeIdleMonitor idle;
   FakeDeviceProbes probes;

@@ -26,7 +26,7 @@ TEST_F(TouchInputTest, ASingleTapActsAfterTheDoubleTapWindow) {
   time.advance(0.299);
   EXPECT_TRUE(assistant.calls.empty());
   time.advance(0.001);
-  EXPECT_EQ(assistant.calls, (Calls{"inFront?", "bringUp"}));
+  EXPECT_EQ(assistant.calls, (Calls{"frontmost?", "open /apps/claude.desktop"}));
   EXPECT_FALSE(delegate->pendingTap);
 }
 
@@ -34,7 +34,7 @@ TEST_F(TouchInputTest, TwoPressesWithinTheWindowMakeOneDoubleTap) {
   delegate->tapped();
   time.advance(0.25);
   delegate->tapped();
-  EXPECT_EQ(assistant.calls, (Calls{"inFront?", "bringUp"}));  // at the second press
+  EXPECT_EQ(assistant.calls, (Calls{"frontmost?", "open /apps/claude.desktop"}));  // at once
   time.advance(5);
   EXPECT_EQ(assistant.calls.size(), 2u) << "no single tap follows";
 }
@@ -42,10 +42,11 @@ TEST_F(TouchInputTest, TwoPressesWithinTheWindowMakeOneDoubleTap) {
 TEST_F(TouchInputTest, TwoSlowPressesAreTwoSingleTapsEachDecidingAtItsOwnMoment) {
   delegate->tapped();
   time.advance(0.35);
-  EXPECT_EQ(assistant.calls, (Calls{"inFront?", "bringUp"}));
+  EXPECT_EQ(assistant.calls, (Calls{"frontmost?", "open /apps/claude.desktop"}));
   delegate->tapped();
   time.advance(0.3);
-  EXPECT_EQ(assistant.calls, (Calls{"inFront?", "bringUp", "inFront?", "tuckAway"}));
+  EXPECT_EQ(assistant.calls,
+            (Calls{"frontmost?", "open /apps/claude.desktop", "frontmost?", "hide 4242"}));
 }
 
 TEST_F(TouchInputTest, AThirdQuickPressStartsANewSingleTap) {
@@ -54,9 +55,41 @@ TEST_F(TouchInputTest, AThirdQuickPressStartsANewSingleTap) {
   delegate->tapped();
   time.advance(0.1);
   delegate->tapped();
-  EXPECT_EQ(assistant.calls, (Calls{"inFront?", "bringUp"}));
+  EXPECT_EQ(assistant.calls, (Calls{"frontmost?", "open /apps/claude.desktop"}));
   time.advance(0.3);
-  EXPECT_EQ(assistant.calls, (Calls{"inFront?", "bringUp", "inFront?", "tuckAway"}));
+  EXPECT_EQ(assistant.calls,
+            (Calls{"frontmost?", "open /apps/claude.desktop", "frontmost?", "hide 4242"}));
+}
+
+// Dictation starts where it asks for access with the prompt; nothing else in a double tap
+// does.
+bool dictationStarted(const testing::InMemoryAccessibility& accessibility) {
+  for (const std::string& call : accessibility.calls) {
+    if (call == "trusted? (asking)") return true;
+  }
+  return false;
+}
+
+TEST_F(TouchInputTest, ADoubleTapGivesAWindowThatWasBehindTimeToComeForward) {
+  delegate->tapped();
+  delegate->tapped();
+  time.advance(0.799);
+  EXPECT_FALSE(dictationStarted(accessibility));
+  time.advance(0.001);
+  EXPECT_TRUE(dictationStarted(accessibility));
+}
+
+TEST_F(TouchInputTest, ADoubleTapOnTheAssistantInFrontStartsDictationOnTheNextTurn) {
+  assistant.frontmost = true;
+  assistant.pid = 7;
+  delegate->needsAttention = true;
+  delegate->attentionSince = time.now();
+  delegate->tapped();
+  delegate->tapped();
+  EXPECT_FALSE(delegate->needsAttention) << "the pet reacts at once";
+  EXPECT_FALSE(dictationStarted(accessibility)) << "not inside the press";
+  time.runDue();
+  EXPECT_TRUE(dictationStarted(accessibility));
 }
 
 TEST_F(TouchInputTest, ATapDuringAnAlertEndsTheAttentionWhateverTheWindowDoes) {

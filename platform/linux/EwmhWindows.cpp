@@ -1,0 +1,222 @@
+#include "platform/linux/EwmhWindows.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XRes.h>
+
+namespace pimsel {
+namespace {
+
+// A display that cannot be opened is tried again this seldom, since each try may take a while.
+constexpr std::chrono::seconds reopenInterval{30};
+// Long enough for every window list and name; properties are cut there.
+constexpr long propertyLongs = 65536;
+
+// Another program's window may be destroyed at any moment, and Xlib's default answer to the
+// resulting error ends the process. While a trap is set, errors are counted instead.
+class ErrorTrap {
+ public:
+  explicit ErrorTrap(Display* display) : m_display(display) {
+    XSync(m_display, False);
+    s_errors = 0;
+    m_previous = XSetErrorHandler(countError);
+  }
+  ~ErrorTrap() {
+    XSync(m_display, False);
+    XSetErrorHandler(m_previous);
+  }
+  ErrorTrap(const ErrorTrap&) = delete;
+  ErrorTrap& operator=(const ErrorTrap&) = delete;
+
+  bool failed() {
+    XSync(m_display, False);
+    return s_errors > 0;
+  }
+
+ private:
+  static int countError(Display*, XErrorEvent*) {
+    ++s_errors;
+    return 0;
+  }
+
+  static inline int s_errors = 0;
+  Display* m_display;
+  XErrorHandler m_previous;
+};
+
+Atom atom(Display* display, const char* name) {
+  return XInternAtom(display, name, False);
+}
+
+}  // namespace
+
+EwmhWindows::~EwmhWindows() {
+  if (m_display) XCloseDisplay(m_display);
+}
+
+_XDisplay* EwmhWindows::display() {
+  if (m_display) return m_display;
+  const auto now = std::chrono::steady_clock::now();
+  if (m_lastAttempt && now - *m_lastAttempt < reopenInterval) return nullptr;
+  m_lastAttempt = now;
+  m_display = XOpenDisplay(nullptr);
+  if (!m_display) return nullptr;
+  int eventBase = 0;
+  int errorBase = 0;
+  m_hasXRes = XResQueryExtension(m_display, &eventBase, &errorBase);
+  return m_display;
+}
+
+std::vector<unsigned long> EwmhWindows::cardinals(WindowId window, const char* property,
+                                                  unsigned long type) {
+  std::vector<unsigned long> values;
+  Display* d = display();
+  if (!d) return values;
+  ErrorTrap trap(d);
+  Atom actualType = None;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long remaining = 0;
+  unsigned char* data = nullptr;
+  const int status = XGetWindowProperty(d, window, atom(d, property), 0, propertyLongs, False, type,
+                                        &actualType, &format, &count, &remaining, &data);
+  // Xlib hands 32-bit items over as longs.
+  if (status == Success && data && format == 32 && actualType == type) {
+    const auto* items = reinterpret_cast<const unsigned long*>(data);
+    values.assign(items, items + count);
+  }
+  if (data) XFree(data);
+  if (trap.failed()) values.clear();
+  return values;
+}
+
+std::vector<WindowId> EwmhWindows::clientList() {
+  Display* d = display();
+  if (!d) return {};
+  return cardinals(DefaultRootWindow(d), "_NET_CLIENT_LIST", XA_WINDOW);
+}
+
+std::vector<WindowId> EwmhWindows::stackingOrder() {
+  Display* d = display();
+  if (!d) return {};
+  return cardinals(DefaultRootWindow(d), "_NET_CLIENT_LIST_STACKING", XA_WINDOW);
+}
+
+std::optional<WindowId> EwmhWindows::activeWindow() {
+  Display* d = display();
+  if (!d) return std::nullopt;
+  const std::vector<unsigned long> active =
+      cardinals(DefaultRootWindow(d), "_NET_ACTIVE_WINDOW", XA_WINDOW);
+  if (active.empty() || active[0] == None) return std::nullopt;
+  return active[0];
+}
+
+std::optional<int> EwmhWindows::serverSideProcess(WindowId window) {
+  Display* d = display();
+  if (!d || !m_hasXRes) return std::nullopt;
+  ErrorTrap trap(d);
+  XResClientIdSpec spec{window, XRES_CLIENT_ID_PID_MASK};
+  long count = 0;
+  XResClientIdValue* values = nullptr;
+  std::optional<int> pid;
+  if (XResQueryClientIds(d, 1, &spec, &count, &values) == Success) {
+    for (long i = 0; i < count; ++i) {
+      if (XResGetClientIdType(&values[i]) != XRES_CLIENT_ID_PID) continue;
+      const pid_t found = XResGetClientPid(&values[i]);
+      if (found > 0) pid = static_cast<int>(found);
+    }
+    XResClientIdsDestroy(count, values);
+  }
+  if (trap.failed()) return std::nullopt;
+  return pid;
+}
+
+std::optional<int> EwmhWindows::processOf(WindowId window) {
+  // The server's answer cannot be faked by the client and holds across pid namespaces.
+  if (const std::optional<int> pid = serverSideProcess(window)) return pid;
+  const std::vector<unsigned long> pid = cardinals(window, "_NET_WM_PID", XA_CARDINAL);
+  if (pid.empty() || pid[0] == 0 || pid[0] > 0x7fffffff) return std::nullopt;
+  return static_cast<int>(pid[0]);
+}
+
+std::vector<std::string> EwmhWindows::classOf(WindowId window) {
+  Display* d = display();
+  if (!d) return {};
+  ErrorTrap trap(d);
+  XClassHint hint{};
+  std::vector<std::string> names;
+  if (XGetClassHint(d, window, &hint)) {
+    if (hint.res_name) names.emplace_back(hint.res_name);
+    if (hint.res_class) names.emplace_back(hint.res_class);
+    if (hint.res_name) XFree(hint.res_name);
+    if (hint.res_class) XFree(hint.res_class);
+  }
+  if (trap.failed()) names.clear();
+  return names;
+}
+
+std::string EwmhWindows::titleOf(WindowId window) {
+  Display* d = display();
+  if (!d) return {};
+  ErrorTrap trap(d);
+  std::string title;
+  Atom actualType = None;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long remaining = 0;
+  unsigned char* data = nullptr;
+  const Atom utf8 = atom(d, "UTF8_STRING");
+  if (XGetWindowProperty(d, window, atom(d, "_NET_WM_NAME"), 0, propertyLongs, False, utf8,
+                         &actualType, &format, &count, &remaining, &data) == Success &&
+      data && format == 8 && actualType == utf8) {
+    title.assign(reinterpret_cast<const char*>(data), count);
+  }
+  if (data) XFree(data);
+  if (title.empty()) {
+    char* name = nullptr;
+    if (XFetchName(d, window, &name) && name) title = name;
+    if (name) XFree(name);
+  }
+  if (trap.failed()) title.clear();
+  return title;
+}
+
+bool EwmhWindows::isMinimised(WindowId window) {
+  Display* d = display();
+  if (!d) return false;
+  const Atom hidden = atom(d, "_NET_WM_STATE_HIDDEN");
+  for (unsigned long state : cardinals(window, "_NET_WM_STATE", XA_ATOM)) {
+    if (state == hidden) return true;
+  }
+  // Window managers without EWMH states still keep the ICCCM state.
+  const Atom wmState = atom(d, "WM_STATE");
+  const std::vector<unsigned long> icccm = cardinals(window, "WM_STATE", wmState);
+  return !icccm.empty() && icccm[0] == IconicState;
+}
+
+void EwmhWindows::minimise(WindowId window) {
+  Display* d = display();
+  if (!d) return;
+  ErrorTrap trap(d);
+  XIconifyWindow(d, window, DefaultScreen(d));
+}
+
+void EwmhWindows::activate(WindowId window) {
+  Display* d = display();
+  if (!d) return;
+  ErrorTrap trap(d);
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = atom(d, "_NET_ACTIVE_WINDOW");
+  event.xclient.format = 32;
+  // Source 2 speaks for the user, as a pager or task bar does, so window managers do not
+  // treat the request as focus stealing.
+  event.xclient.data.l[0] = 2;
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask,
+             &event);
+}
+
+}  // namespace pimsel

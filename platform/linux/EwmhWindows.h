@@ -1,0 +1,53 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Xlib's Display, declared here so that this header does not pull Xlib's macros into its users.
+struct _XDisplay;
+
+namespace pimsel {
+
+// An X11 window of another program.
+using WindowId = unsigned long;
+
+// The top-level windows of every program, as an EWMH window manager lists and drives them. The
+// display is opened on first use, so a machine without X only ever answers "no windows".
+// Windows may vanish between two calls; every call then answers as for a window that never was.
+class EwmhWindows {
+ public:
+  EwmhWindows() = default;
+  EwmhWindows(const EwmhWindows&) = delete;
+  EwmhWindows& operator=(const EwmhWindows&) = delete;
+  ~EwmhWindows();
+
+  // The managed windows in the order they were mapped, and from bottom to top.
+  std::vector<WindowId> clientList();
+  std::vector<WindowId> stackingOrder();
+  std::optional<WindowId> activeWindow();
+
+  // The process that owns `window`: what the X server knows of the client, else what the
+  // window says of itself.
+  std::optional<int> processOf(WindowId window);
+  // WM_CLASS: the instance and the class name.
+  std::vector<std::string> classOf(WindowId window);
+  std::string titleOf(WindowId window);
+
+  bool isMinimised(WindowId window);
+  void minimise(WindowId window);
+  // Restores the window if it is minimised, raises and focuses it.
+  void activate(WindowId window);
+
+ private:
+  _XDisplay* display();
+  std::vector<unsigned long> cardinals(WindowId window, const char* property, unsigned long type);
+  std::optional<int> serverSideProcess(WindowId window);
+
+  _XDisplay* m_display = nullptr;
+  bool m_hasXRes = false;
+  std::optional<std::chrono::steady_clock::time_point> m_lastAttempt;
+};
+
+}  // namespace pimsel
