@@ -3,14 +3,19 @@
 #include <X11/Xlib.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 
 #include "platform/linux/NullSurface.h"
 #include "platform/linux/TerminalSurface.h"
+#include "platform/linux/TraySurface.h"
 #include "platform/linux/WindowSurface.h"
 
 namespace pimsel {
 namespace {
+
+constexpr std::chrono::milliseconds trayBusTimeout{1000};
 
 std::string noDisplayReason() {
   const char* display = std::getenv("DISPLAY");
@@ -26,6 +31,25 @@ std::unique_ptr<Surface> makeWindow(Display* display, int scale, std::string& wh
     return nullptr;
   }
   return std::make_unique<WindowSurface>(display, scale);
+}
+
+// The automatic choice, for when the panel cannot have the pet; a reason it gives goes to stderr
+// since the pet carries on without it.
+std::unique_ptr<Surface> makeTrayFallback(int scale) {
+  std::string whyNot;
+  std::unique_ptr<Surface> surface = makeSurface(SurfaceKind::automatic, scale, whyNot);
+  if (!surface) std::fprintf(stderr, "pimsel: %s\n", whyNot.c_str());
+  return surface;
+}
+
+std::unique_ptr<Surface> makeTray(int scale, std::string& whyNot) {
+  std::string busError;
+  ConnectionPtr bus = connectToBus(Bus::session, trayBusTimeout, busError);
+  if (!bus) {
+    std::fprintf(stderr, "pimsel: %s; showing the pet outside the panel\n", busError.c_str());
+    return makeSurface(SurfaceKind::automatic, scale, whyNot);
+  }
+  return std::make_unique<TraySurface>(std::move(bus), [scale] { return makeTrayFallback(scale); });
 }
 
 }  // namespace
@@ -47,6 +71,8 @@ std::unique_ptr<Surface> makeSurface(SurfaceKind kind, int scale, std::string& w
         return std::make_unique<TerminalSurface>(STDIN_FILENO, STDOUT_FILENO);
       whyNot = "standard output is not a terminal";
       return nullptr;
+    case SurfaceKind::tray:
+      return makeTray(scale, whyNot);
     case SurfaceKind::none:
       return std::make_unique<NullSurface>();
   }

@@ -8,8 +8,9 @@
 namespace pimsel {
 
 // Where to show the pet. `automatic` takes the window when an X display answers, else the
-// terminal when standard output is one, else nothing.
-enum class SurfaceKind { automatic, window, terminal, none };
+// terminal when standard output is one, else nothing. `tray` puts it in the panel's status
+// area and shows it as `automatic` does while no panel takes it (one line on stderr says so).
+enum class SurfaceKind { automatic, window, terminal, tray, none };
 
 // Window scales outside this range make no sense on any screen.
 inline constexpr int minWindowScale = 1;
