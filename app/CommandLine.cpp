@@ -75,6 +75,7 @@ A tiny pixel-art pet that acts out what your AI coding assistant and your comput
 
   --window            show the pet in a small always-on-top window (needs an X display)
   --terminal          show the pet in this terminal
+  --tray              show the pet in the panel's status area (a StatusNotifierItem)
   --scale N           window pixels per cell, 1 to 32 (default 4)
   --demo              play the demonstration reel once before normal life begins
   --demo-all          play the reel in every outfit

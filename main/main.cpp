@@ -54,6 +54,8 @@ SurfaceKind surfaceKindFor(SurfaceRequest request) {
       return SurfaceKind::window;
     case SurfaceRequest::terminal:
       return SurfaceKind::terminal;
+    case SurfaceRequest::tray:
+      return SurfaceKind::tray;
     case SurfaceRequest::automatic:
       break;
   }
