@@ -82,6 +82,12 @@ A tiny pixel-art pet that acts out what your AI coding assistant and your comput
   --render PATH       draw every frame of the main clips into the PNG file PATH and exit;
                       --birthday, --night, --music and --lowbattery choose the outfit
   --signal NAME       send the hook signal NAME to the running pet and exit
+  --hook              read one hook event of the assistant's tool on standard input and
+                      send the matching signal (for the tool's hooks)
+  --install-hooks     add the pet's hooks to ~/.claude/settings.json (keeps a backup)
+  --uninstall-hooks   remove exactly those hooks again
+  --statusline        read the tool's status-line JSON on standard input, keep the plan
+                      usage in ~/.claude/pimsel-limits.json and print a status line
   --help              show this help and exit
   --version           show the version and exit
 

@@ -17,6 +17,7 @@
 #include "app/ContactSheet.h"
 #include "app/SharedConstants.h"
 #include "clips/ClipLibrary.h"
+#include "main/HelperModes.h"
 #include "platform/linux/AtspiAccessibility.h"
 #include "platform/linux/DBusSystemEvents.h"
 #include "platform/linux/GLibEventLoop.h"
@@ -114,6 +115,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (line.signalName) return sendSignal(*line.signalName);
+  if (line.hook) return runHookMode(std::cin);
+  if (line.installHooks) return installHooksMode();
+  if (line.uninstallHooks) return uninstallHooksMode();
+  if (line.statusLine) return runStatusLineMode(std::cin);
 
   const ClipLibrary clips = buildClipLibrary();
   if (line.renderPath) {

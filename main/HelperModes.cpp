@@ -1,0 +1,194 @@
+#include "main/HelperModes.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "app/AtomicFile.h"
+#include "app/HookEvents.h"
+#include "app/HookSettings.h"
+#include "app/StatusLine.h"
+#include "platform/linux/HookSignalSender.h"
+#include "sense/UntrustedFile.h"
+#include "sense/UntrustedJson.h"
+#include "sense/UserFolders.h"
+
+namespace pimsel {
+namespace {
+
+namespace fs = std::filesystem;
+
+// What the tool hands over is small; more than this is not one of its events.
+constexpr std::size_t inputLimit = 4 * 1024 * 1024;
+constexpr mode_t privateFile = 0600;
+
+// All of `in`, or none when it is longer than `inputLimit`.
+std::optional<std::string> readCapped(std::istream& in) {
+  std::string text;
+  char buffer[65536];
+  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+    text.append(buffer, static_cast<std::size_t>(in.gcount()));
+    if (text.size() > inputLimit) return std::nullopt;
+  }
+  return text;
+}
+
+// ~/.claude, made (private) when it is missing; empty with a reason when that fails.
+fs::path claudeFolderMade(std::string& error) {
+  const fs::path folder = claudeFolder();
+  if (folder.empty()) {
+    error = "HOME is not set to an absolute path";
+    return {};
+  }
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+    error = "cannot create " + folder.string() + ": " + std::strerror(errno);
+    return {};
+  }
+  return folder;
+}
+
+// The stable path of this program, for the tool to run later.
+std::optional<std::string> ownProgram() {
+  std::error_code problem;
+  const fs::path program = fs::read_symlink("/proc/self/exe", problem);
+  if (problem) return std::nullopt;
+  return program.string();
+}
+
+std::string readWhole(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+enum class HookChange { install, uninstall };
+
+int changeHooks(HookChange change) {
+  std::string error;
+  const fs::path folder = claudeFolderMade(error);
+  if (folder.empty()) {
+    std::cerr << "pimsel: " << error << "\n";
+    return 1;
+  }
+  const fs::path settingsPath = folder / "settings.json";
+  std::error_code problem;
+  const bool exists = fs::exists(settingsPath, problem);
+  const std::string original = exists ? readWhole(settingsPath) : std::string("{}");
+  const auto settings = nlohmann::ordered_json::parse(original, nullptr, false);
+  if (settings.is_discarded()) {
+    std::cerr << "pimsel: " << settingsPath.string()
+              << " is not valid JSON; nothing was changed. Fix it or move it away, then run "
+                 "this again.\n";
+    return 1;
+  }
+
+  std::optional<nlohmann::ordered_json> changed;
+  if (change == HookChange::install) {
+    const std::optional<std::string> program = ownProgram();
+    const std::optional<std::string> command =
+        program ? hookCommandFor(*program) : std::optional<std::string>();
+    if (!command) {
+      std::cerr << "pimsel: the program's path cannot be written safely into a shell command: "
+                << program.value_or("(unknown)") << "\n";
+      return 1;
+    }
+    changed = withPimselHooks(settings, *command, error);
+  } else {
+    changed = withoutPimselHooks(settings, error);
+  }
+  if (!changed) {
+    std::cerr << "pimsel: " << settingsPath.string() << ": " << error << "; nothing was changed.\n";
+    return 1;
+  }
+  if (*changed == settings) {
+    std::cout << "pimsel: " << settingsPath.string()
+              << (change == HookChange::install ? " already has the pet's hooks.\n"
+                                                : " has none of the pet's hooks.\n");
+    return 0;
+  }
+
+  mode_t mode = privateFile;
+  struct stat status {};
+  if (exists && ::stat(settingsPath.c_str(), &status) == 0) mode = status.st_mode & 07777;
+  const fs::path backup = folder / "settings.json.pimsel-backup";
+  if (exists && !writeFileAtomically(backup, original, privateFile, error)) {
+    std::cerr << "pimsel: no backup, so nothing was changed: " << error << "\n";
+    return 1;
+  }
+  if (!writeFileAtomically(settingsPath, changed->dump(2) + "\n", mode, error)) {
+    std::cerr << "pimsel: " << error << "\n";
+    return 1;
+  }
+  std::cout << "pimsel: "
+            << (change == HookChange::install ? "added the pet's hooks to "
+                                              : "removed the pet's hooks from ")
+            << settingsPath.string();
+  if (exists) std::cout << " (the previous file is " << backup.string() << ")";
+  std::cout << ".\n";
+  return 0;
+}
+
+}  // namespace
+
+int runHookMode(std::istream& in) {
+  const std::optional<std::string> input = readCapped(in);
+  const std::optional<nlohmann::json> event =
+      input ? parseUntrustedJson(*input) : std::optional<nlohmann::json>();
+  if (!event || !event->is_object()) {
+    std::cerr << "pimsel: --hook expects one JSON object on standard input\n";
+    return 0;
+  }
+  const std::optional<HookAction> action = hookActionFor(*event);
+  if (!action) return 0;
+  std::string error;
+  if (action->note == HookNote::limitHit) {
+    // The pet reads the reset time from the note when the signal arrives, so it goes first.
+    const fs::path folder = claudeFolderMade(error);
+    if (folder.empty() ||
+        !writeFileAtomically(folder / "pimsel-limit-hit.json", *input, privateFile, error))
+      std::cerr << "pimsel: cannot keep the limit-hit note: " << error << "\n";
+  }
+  if (!emitHookSignal(action->signal, error))
+    std::cerr << "pimsel: cannot send the signal: " << error << "\n";
+  return 0;
+}
+
+int installHooksMode() {
+  return changeHooks(HookChange::install);
+}
+
+int uninstallHooksMode() {
+  return changeHooks(HookChange::uninstall);
+}
+
+int runStatusLineMode(std::istream& in) {
+  const std::optional<std::string> input = readCapped(in);
+  const std::optional<nlohmann::json> update =
+      input ? parseUntrustedJson(*input) : std::optional<nlohmann::json>();
+  if (!update || !update->is_object()) {
+    std::cerr << "pimsel: --statusline expects one JSON object on standard input\n";
+    std::cout << "pimsel\n";
+    return 0;
+  }
+  const StatusLineReading reading = readStatusLine(*update);
+  if (reading.limits) {
+    std::string error;
+    const fs::path folder = claudeFolderMade(error);
+    if (folder.empty() || !writeFileAtomically(folder / "pimsel-limits.json",
+                                               reading.limits->dump() + "\n", privateFile, error))
+      std::cerr << "pimsel: cannot keep the plan usage: " << error << "\n";
+  }
+  std::cout << reading.text << "\n";
+  return 0;
+}
+
+}  // namespace pimsel

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <istream>
+
+namespace pimsel {
+
+// The helpers the assistant's command-line tool runs; each does its job and returns the
+// process's exit status.
+
+// --hook: turns the hook event on `in` into a signal to the pet. Always 0, since a hook must
+// never disturb the tool; problems get one line on standard error.
+int runHookMode(std::istream& in);
+
+// --install-hooks and --uninstall-hooks: add the pet's hooks to ~/.claude/settings.json, or
+// take exactly them out again.
+int installHooksMode();
+int uninstallHooksMode();
+
+// --statusline: keeps ~/.claude/pimsel-limits.json from the status-line update on `in` and
+// prints the status line.
+int runStatusLineMode(std::istream& in);
+
+}  // namespace pimsel

@@ -1,0 +1,11 @@
+# Removes what the last `cmake --install` of this build wrote, as listed in its manifest.
+if(NOT EXISTS install_manifest.txt)
+  message(FATAL_ERROR "no install_manifest.txt here: nothing was installed from this build")
+endif()
+file(STRINGS install_manifest.txt installed)
+foreach(file IN LISTS installed)
+  if(EXISTS "$ENV{DESTDIR}${file}" OR IS_SYMLINK "$ENV{DESTDIR}${file}")
+    message(STATUS "Removing $ENV{DESTDIR}${file}")
+    file(REMOVE "$ENV{DESTDIR}${file}")
+  endif()
+endforeach()
