@@ -58,7 +58,9 @@ wait $!
 
 # No socket at all: the sheet never talks to an X server or a bus.
 if command -v strace >/dev/null; then
-  strace -f -qq -e trace=socket,connect -o "$work/trace" \
+  # The leak checker of a sanitized build cannot run under ptrace.
+  ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 \
+    strace -f -qq -e trace=socket,connect -o "$work/trace" \
     "$pimsel" --render "$work/traced.png" >/dev/null 2>&1 || fail "--render under strace failed"
   if grep -E 'socket\(|connect\(' "$work/trace" >/dev/null; then
     fail "--render opened a socket: $(head -n 3 "$work/trace")"
