@@ -25,13 +25,15 @@ inline Clip operator+(Clip a, const Clip& b) {
 inline Clip operator*(const Clip& clip, std::size_t times) {
   Clip result;
   result.reserve(clip.size() * times);
-  for (std::size_t i = 0; i < times; ++i) result.insert(result.end(), clip.begin(), clip.end());
+  for (std::size_t i = 0; i < times; ++i)
+    result.insert(result.end(), clip.begin(), clip.end());
   return result;
 }
 
 inline double totalSeconds(const Clip& clip) {
   double total = 0;
-  for (const Frame& frame : clip) total += frame.secs;
+  for (const Frame& frame : clip)
+    total += frame.secs;
   return total;
 }
 

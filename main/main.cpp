@@ -22,9 +22,12 @@
 #include "platform/linux/DBusSystemEvents.h"
 #include "platform/linux/GLibEventLoop.h"
 #include "platform/linux/HookSignalSender.h"
+#include "platform/linux/LinuxDeviceProbes.h"
 #include "platform/linux/SecureRandom.h"
 #include "platform/linux/SurfaceChoice.h"
 #include "platform/linux/SystemClock.h"
+#include "platform/linux/X11AssistantControl.h"
+#include "platform/linux/X11IdleMonitor.h"
 
 namespace {
 
@@ -85,8 +88,11 @@ int runPet(const CommandLine& line, const ClipLibrary& clips) {
     SecureRandom random;
     DBusSystemEvents events;
     AtspiAccessibility accessibility;
-    AppDelegate delegate(clips,
-                         PlatformServices{loop, clock, random, *surface, events, accessibility});
+    X11AssistantControl assistant;
+    X11IdleMonitor idle;
+    LinuxDeviceProbes probes;
+    AppDelegate delegate(clips, PlatformServices{loop, clock, random, *surface, events,
+                                                 accessibility, assistant, idle, probes});
     delegate.applicationDidFinishLaunching({.demo = line.demo, .demoAll = line.demoAll});
     // A bus that was missing at start or went away is looked for again now and then.
     loop.runEvery(15, [&events] { events.retryIfDisconnected(); });
