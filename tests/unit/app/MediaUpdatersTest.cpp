@@ -153,6 +153,17 @@ TEST_F(MediaUpdatersTest, MusicNeedsMoreThanSixSecondsOfSoundAndLastsEightAfterI
   EXPECT_EQ(musicTicks("1111011111"), "0000000000") << "one quiet tick breaks the run";
 }
 
+TEST_F(MediaUpdatersTest, MusicPokesWhenItStartsAndWhenItEndsOnly) {
+  EXPECT_EQ(musicTicks("11111"), "00000");
+  EXPECT_TRUE(pokes([&] { d().updateMusic(); }));  // 7.5 s of sound
+  time.advance(tick);
+  EXPECT_FALSE(pokes([&] { d().updateMusic(); }));  // still on
+  time.advance(tick);
+  EXPECT_EQ(musicTicks("00000"), "11111");
+  EXPECT_TRUE(pokes([&] { d().updateMusic(); }));  // 9 s after the last sound
+  EXPECT_FALSE(d().musicPlaying);
+}
+
 TEST_F(MediaUpdatersTest, SoundDuringAVideoOrACallIsNotMusic) {
   probes.players = {spotify};
   for (bool video : {true, false}) {
