@@ -31,7 +31,7 @@ struct IdleInhibitor {
 
 // What the computer is doing besides the assistant: who uses the microphone and the
 // speakers, what keeps the display awake, downloads and installers, the battery. Each call
-// gives a fresh answer and fails quietly: an empty list, false or none.
+// answers with what is known at that moment and fails quietly: an empty list, false or none.
 class DeviceProbes {
  public:
   virtual ~DeviceProbes() = default;
