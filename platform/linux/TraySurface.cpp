@@ -99,6 +99,13 @@ void appendPixmap(const ImageRef& frame, int scale, std::vector<std::uint8_t>& o
   cairo_surface_destroy(surface);
 }
 
+// A call to the bus itself whose answer nobody needs.
+void callBus(GDBusConnection* bus, const char* method, GVariant* arguments) {
+  g_dbus_connection_call(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                         "org.freedesktop.DBus", method, arguments, nullptr, G_DBUS_CALL_FLAGS_NONE,
+                         -1, nullptr, nullptr, nullptr);
+}
+
 GVariant* emptyPixmaps() {
   return g_variant_new_array(G_VARIANT_TYPE("(iiay)"), nullptr, 0);
 }
@@ -119,7 +126,10 @@ TraySurface::~TraySurface() {
   g_cancellable_cancel(m_cancellable);
   g_object_unref(m_cancellable);
   if (m_watchId) g_bus_unwatch_name(m_watchId);
-  if (m_ownerId) g_bus_unown_name(m_ownerId);
+  // Dropped at once rather than when the last pending call lets go of the connection.
+  if (m_objectId && !g_dbus_connection_is_closed(m_bus.get())) {
+    callBus(m_bus.get(), "ReleaseName", g_variant_new("(s)", m_busName.c_str()));
+  }
   if (m_objectId) g_dbus_connection_unregister_object(m_bus.get(), m_objectId);
 }
 
@@ -133,10 +143,9 @@ void TraySurface::publish() {
     return;
   }
   // The name request goes out before any registration on the same connection, so the watcher
-  // never hears of a name that is not ours yet.
-  m_ownerId = g_bus_own_name_on_connection(m_bus.get(), m_busName.c_str(),
-                                           G_BUS_NAME_OWNER_FLAGS_DO_NOT_QUEUE, nullptr, nullptr,
-                                           nullptr, nullptr);
+  // never hears of a name that is not ours yet. The bus drops the name with the connection.
+  callBus(m_bus.get(), "RequestName",
+          g_variant_new("(su)", m_busName.c_str(), G_BUS_NAME_OWNER_FLAGS_DO_NOT_QUEUE));
   m_watchId =
       g_bus_watch_name_on_connection(m_bus.get(), watcherName, G_BUS_NAME_WATCHER_FLAGS_NONE,
                                      onWatcherAppeared, onWatcherVanished, this, nullptr);

@@ -70,7 +70,6 @@ class TraySurface final : public Surface {
   FallbackMaker m_makeFallback;
   std::string m_busName;
   unsigned m_objectId = 0;
-  unsigned m_ownerId = 0;
   unsigned m_watchId = 0;
   GCancellable* m_cancellable = nullptr;
   bool m_saidNoWatcher = false;

@@ -4,7 +4,7 @@
 add_executable(tray_driver ${CMAKE_CURRENT_LIST_DIR}/tray_driver.cpp)
 target_link_libraries(tray_driver PRIVATE pimsel_platform_linux)
 
-foreach(scenario panel late_watcher no_bus)
+foreach(scenario panel late_watcher no_bus bus_lost)
   add_test(NAME tray.${scenario}
            COMMAND dbus-run-session -- /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/tray_test.py
                    ${scenario} $<TARGET_FILE:tray_driver>)

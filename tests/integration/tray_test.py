@@ -12,6 +12,8 @@ Scenarios:
                 shown meanwhile and the window closes; the panel restarts and all of it repeats
                 without another line on stderr.
   no_bus        no session bus at all: one line on stderr and the fallback.
+  bus_lost      the session bus goes away under a registered item: the pet goes to the fallback
+                and carries on showing frames.
 """
 import os
 import shutil
@@ -165,7 +167,7 @@ class Driver:
             fail("the driver did not stop cleanly: %s" % self.lines)
 
 
-def driver_env(display=None, bus=True):
+def driver_env(display=None, bus=True, address=None):
     env = dict(os.environ)
     runtime = tempfile.mkdtemp(dir=WORK)
     os.chmod(runtime, 0o700)
@@ -176,6 +178,8 @@ def driver_env(display=None, bus=True):
         env["DISPLAY"] = display
     if not bus:
         env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+    if address:
+        env["DBUS_SESSION_BUS_ADDRESS"] = address
     return env
 
 
@@ -303,11 +307,37 @@ def scenario_no_bus(driver_path):
     driver.stop()
 
 
+def scenario_bus_lost(driver_path):
+    display = start_xvfb()
+    daemon = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    STARTED.append(daemon)
+    address = daemon.stdout.readline().decode().strip()
+    watcher = FakeWatcher(address)
+    watcher.start()
+    driver = Driver(driver_path, driver_env(display, address=address))
+    name = driver.bus_name
+    wait_until(lambda: registered(watcher, name), "the item to register")
+    driver.send("known")
+
+    daemon.kill()
+    daemon.wait()
+    wait_until(lambda: driver.errors(), "a line on stderr")
+    if display:
+        wait_until(lambda: pet_windows(display) == 1, "the fallback window")
+    driver.send("other")
+    driver.send("known")
+    driver.stop()
+    errors = driver.errors()
+    if len(errors) != 1 or "StatusNotifierWatcher" not in errors[0]:
+        fail("stderr after losing the bus: %s" % errors)
+
+
 def main():
     scenario, driver_path = sys.argv[1], sys.argv[2]
     try:
         {"panel": scenario_panel, "late_watcher": scenario_late_watcher,
-         "no_bus": scenario_no_bus}[scenario](driver_path)
+         "no_bus": scenario_no_bus, "bus_lost": scenario_bus_lost}[scenario](driver_path)
     finally:
         for proc in STARTED:
             if proc.poll() is None:

@@ -30,8 +30,14 @@ def pump():
 
 
 class FakeWatcher:
-    def __init__(self):
-        self.bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+    def __init__(self, address=None):
+        """On the session bus, or on the bus at `address`."""
+        if address:
+            flags = (Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT
+                     | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION)
+            self.bus = Gio.DBusConnection.new_for_address_sync(address, flags, None, None)
+        else:
+            self.bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
         self.registrations = []  # (service argument, sender)
         self.new_icons = {}  # sender -> NewIcon signals seen
         self.owned = False
