@@ -280,8 +280,8 @@ void toRgba(const std::uint32_t* argb, int width, std::uint8_t* out) {
   }
 }
 
-// Paints the part of the sheet from pixel row `top` down into `cr`, which covers that band.
-void paintBand(cairo_t* cr, double top, std::span<const Placement> placements, double bottom) {
+// Paints the sheet's pixel rows from `top` to `bottom` into `cr`, which covers just that band.
+void paintBand(cairo_t* cr, double top, double bottom, std::span<const Placement> placements) {
   cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
   cairo_set_source_rgb(cr, sheetGrey, sheetGrey, sheetGrey);
   cairo_paint(cr);
@@ -345,7 +345,7 @@ bool streamSheet(std::span<const Placement> placements, int height, FILE* file,
   const int stride = cairo_image_surface_get_stride(surface.get());
   for (int top = 0; top < height; top += bandHeight) {
     const int rows = std::min(bandHeight, height - top);
-    paintBand(cr.get(), top, placements, top + rows);
+    paintBand(cr.get(), top, top + rows, placements);
     cairo_surface_flush(surface.get());
     const unsigned char* data = cairo_image_surface_get_data(surface.get());
     for (int y = 0; y < rows; ++y) {
