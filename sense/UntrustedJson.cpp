@@ -1,19 +1,42 @@
 #include "sense/UntrustedJson.h"
 
 namespace pimsel {
+namespace {
+
+// Whether brackets nest deeper than the limit anywhere outside strings. Checked in one pass
+// before parsing: the parser's own callback for this costs time quadratic in the number of
+// members, which a large file would turn into a stall.
+bool nestsTooDeep(std::string_view text) {
+  int depth = 0;
+  bool inString = false;
+  bool escaped = false;
+  for (const char c : text) {
+    if (inString) {
+      if (escaped) {
+        escaped = false;
+      } else if (c == '\\') {
+        escaped = true;
+      } else if (c == '"') {
+        inString = false;
+      }
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > untrustedJsonDepth) return true;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return false;
+}
+
+}  // namespace
 
 std::optional<nlohmann::json> parseUntrustedJson(std::string_view text) {
-  // The parser itself keeps its nesting on the heap; the callback stops the document from
-  // being built past the depth limit, so nothing recursive ever sees a deep one.
-  bool tooDeep = false;
-  const nlohmann::json::parser_callback_t limitDepth =
-      [&tooDeep](int depth, nlohmann::json::parse_event_t, nlohmann::json&) {
-        if (depth > untrustedJsonDepth) tooDeep = true;
-        return !tooDeep;
-      };
+  if (nestsTooDeep(text)) return std::nullopt;
   nlohmann::json document =
-      nlohmann::json::parse(text.begin(), text.end(), limitDepth, /*allow_exceptions=*/false);
-  if (tooDeep || document.is_discarded()) return std::nullopt;
+      nlohmann::json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
+  if (document.is_discarded()) return std::nullopt;
   return document;
 }
 

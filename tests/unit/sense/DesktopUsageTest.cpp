@@ -39,11 +39,37 @@ TEST(DesktopUsage, TakesTheLatestSampleByItsOrderingNumber) {
       {"an earlier sample's bad u does not matter",
        R"({"samples":[{"t":1,"u":"bad"},{"t":2,"u":{"a":4}}]})",
        std::map<std::string, double>{{"a", 4}}},
+      {"a second samples replaces the first",
+       R"({"samples":[{"t":1,"u":{"a":1}}],"samples":[{"t":0,"u":{"a":2}}]})",
+       std::map<std::string, double>{{"a", 2}}},
+      {"a later samples that is no array spoils the first",
+       R"({"samples":[{"t":1,"u":{"a":1}}],"samples":{}})", std::nullopt},
+      {"u and t given twice count with their last values",
+       R"({"samples":[{"t":9,"u":{"a":1},"u":{"b":2},"t":0},{"t":1,"u":{"c":3}}]})",
+       std::map<std::string, double>{{"c", 3}}},
+      {"a t that is an object counts as 0",
+       R"({"samples":[{"t":{"x":5},"u":{"a":1}},{"t":-1,"u":{"a":2}}]})",
+       std::map<std::string, double>{{"a", 1}}},
+      {"a nested object inside the latest u", R"({"samples":[{"t":1,"u":{"a":{"b":1}}}]})",
+       std::nullopt},
+      {"keys named like the read ones elsewhere are ignored",
+       R"({"x":{"samples":5,"u":"no"},"samples":[{"t":1,"x":{"u":1,"t":9},"u":{"a":7}}]})",
+       std::map<std::string, double>{{"a", 7}}},
       {"not an object", R"([])", std::nullopt},
       {"not JSON", "samples", std::nullopt},
   };
   for (const Case& c : cases)
     EXPECT_EQ(latestDesktopUsage(c.text), c.usage) << c.name;
+}
+
+TEST(DesktopUsage, NestingElsewhereIsAllowedOnlyUpToALimit) {
+  const auto history = [](int depth) {
+    return R"({"other":)" + std::string(static_cast<std::size_t>(depth), '[') +
+           std::string(static_cast<std::size_t>(depth), ']') +
+           R"(,"samples":[{"t":1,"u":{"a":5}}]})";
+  };
+  EXPECT_EQ(latestDesktopUsage(history(60)), (std::map<std::string, double>{{"a", 5}}));
+  EXPECT_EQ(latestDesktopUsage(history(100000)), std::nullopt);
 }
 
 }  // namespace

@@ -49,9 +49,32 @@ TEST(LimitsFile, ReadsEveryCompleteEntryOfAnObjectOfNumberObjects) {
       {"an array at the top", R"([{"used":95,"resets_at":1750003600}])", {"absent"}},
       {"not JSON", "used: 95", {"absent"}},
       {"a number out of range", R"({"a":{"used":95,"resets_at":1e400}})", {"absent"}},
+      {"a key given twice counts with its last value",
+       R"({"a":{"used":1,"resets_at":2},"a":{"used":3,"used":4,"resets_at":5}})",
+       {"a 4.000000 a@5"}},
+      {"text after the object", R"({"a":{"used":1,"resets_at":2}} {})", {"absent"}},
+      {"a top-level number", "95", {"absent"}},
+      {"empty", "", {"absent"}},
   };
   for (const Case& c : cases)
     EXPECT_EQ(summary(parseLimitsFile(c.text)), c.entries) << c.name;
+}
+
+TEST(LimitsFile, RefusesDeepNestingAndReadsTheLargestFileWhole) {
+  std::string deep = R"({"a":)";
+  for (int i = 0; i < 100000; ++i)
+    deep += R"({"b":)";
+  EXPECT_EQ(parseLimitsFile(deep + "1" + std::string(100001, '}')), std::nullopt);
+
+  std::string text = "{";
+  int limits = 0;
+  while (text.size() < (4u << 20) - 100) {
+    text += "\"k" + std::to_string(limits++) + R"(":{"used":95.5,"resets_at":1750003600},)";
+  }
+  text += R"("last":{}})";
+  const auto entries = parseLimitsFile(text);
+  ASSERT_TRUE(entries);
+  EXPECT_EQ(entries->size(), static_cast<std::size_t>(limits));
 }
 
 }  // namespace

@@ -27,6 +27,22 @@ TEST(UntrustedJson, RefusesDeepNestingWithoutBuildingIt) {
   EXPECT_FALSE(parseUntrustedJson(nestedObjects(100000)));
   // Unclosed nesting is invalid as well as too deep.
   EXPECT_FALSE(parseUntrustedJson(std::string(100000, '[')));
+  // Brackets inside strings do not nest.
+  EXPECT_TRUE(parseUntrustedJson(R"({"a":")" + std::string(1000, '[') + R"(\"{"})"));
+}
+
+TEST(UntrustedJson, ReadsAFileOfTheLargestSizeWithTensOfThousandsOfMembers) {
+  // A depth check inside the parser's callback once made this take minutes: it rescans the
+  // members of an object every time one of them ends.
+  std::string text = "{";
+  int members = 0;
+  while (text.size() < (4u << 20) - 100) {
+    text += "\"k" + std::to_string(members++) + R"(":{"a":[1,"x"]},)";
+  }
+  text += R"("last":{}})";
+  const auto document = parseUntrustedJson(text);
+  ASSERT_TRUE(document);
+  EXPECT_EQ(document->size(), static_cast<std::size_t>(members) + 1);
 }
 
 TEST(UntrustedJson, AnswersNothingForTextThatIsNotJson) {
