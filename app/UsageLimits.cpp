@@ -1,3 +1,4 @@
+#include <map>
 #include <vector>
 
 #include "app/AppDelegate.h"
@@ -13,15 +14,11 @@ namespace pimsel {
 void AppDelegate::checkLimits() {
   const Instant now = m_services.clock.now();
 
-  // Several windows ending together give one party: the announcement is queued only once.
-  for (auto it = upcomingResets.begin(); it != upcomingResets.end();) {
-    if (it->second <= now) {
-      it = upcomingResets.erase(it);
-      announce("reset", m_clips.resetParty);
-    } else {
-      ++it;
-    }
-  }
+  // Several windows ending together give one party.
+  const auto ended = std::erase_if(upcomingResets, [now](const auto& reset) {
+    return reset.second <= now;  // now is at or past the reset moment
+  });
+  if (ended > 0) announce("reset", m_clips.resetParty);
 
   checkDesktopUsage();
 
