@@ -91,7 +91,7 @@ A tiny pixel-art pet that acts out what your AI coding assistant and your comput
   --help              show this help and exit
   --version           show the version and exit
 
-Without --window or --terminal the pet opens a window when an X display answers, else
+Without --window, --terminal or --tray the pet opens a window when an X display answers, else
 draws in the terminal when standard output is one, else runs without showing anything.
 Hook signals: working done attention question limit type read surf command passed
 failed agents agentsback.

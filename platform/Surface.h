@@ -6,7 +6,7 @@
 
 namespace pimsel {
 
-// Where the pet is shown: a window, a terminal, or nothing at all.
+// Where the pet is shown: a window, a terminal, the panel's status area, or nothing at all.
 class Surface {
  public:
   virtual ~Surface() = default;

@@ -76,7 +76,7 @@ TEST(CommandLine, OutfitFlagsAndHelp) {
   EXPECT_TRUE(line.birthday && line.night && line.music && line.lowBattery && line.help);
   EXPECT_FALSE(parseCommandLine({"--version"}).help);
   EXPECT_TRUE(parseCommandLine({"--version"}).version);
-  for (const char* option : {"--window", "--terminal", "--scale", "--demo", "--demo-all",
+  for (const char* option : {"--window", "--terminal", "--tray", "--scale", "--demo", "--demo-all",
                              "--render", "--signal", "--help", "--version"}) {
     EXPECT_NE(usageText().find(option), std::string::npos) << option;
   }
