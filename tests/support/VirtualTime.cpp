@@ -3,23 +3,19 @@
 #include <cmath>
 #include <ctime>
 
+#include "platform/BrokenDownTime.h"
+
 namespace pimsel::testing {
 
 LocalTime VirtualTime::localTime(Instant instant) const {
   const auto shifted = static_cast<std::time_t>(std::floor(instant + m_utcOffset));
   std::tm tm{};
   gmtime_r(&shifted, &tm);
-  return LocalTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+  return localTimeFrom(tm);
 }
 
 std::optional<Instant> VirtualTime::instantOf(const LocalTime& local) const {
-  std::tm tm{};
-  tm.tm_year = local.year - 1900;
-  tm.tm_mon = local.month - 1;
-  tm.tm_mday = local.day;
-  tm.tm_hour = local.hour;
-  tm.tm_min = local.minute;
-  tm.tm_sec = local.second;
+  std::tm tm = brokenDownFrom(local);
   return static_cast<Instant>(timegm(&tm)) - m_utcOffset;
 }
 
