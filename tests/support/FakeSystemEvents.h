@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/Accessibility.h"
 #include "platform/SystemEvents.h"
 
 namespace pimsel::testing {
@@ -42,12 +41,6 @@ class FakeSystemEvents : public SystemEvents {
   std::function<void(const std::string&)> m_hook;
   std::function<void(bool)> m_lock;
   std::function<void()> m_wake;
-};
-
-class FakeAccessibility : public Accessibility {
- public:
-  bool isProcessTrusted() override { return trusted; }
-  bool trusted = false;
 };
 
 }  // namespace pimsel::testing
