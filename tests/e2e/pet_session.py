@@ -1,0 +1,383 @@
+"""The real pet in a terminal on a private session bus, for end-to-end tests.
+
+    with PetSession(pimsel) as pet:
+        pet.wait_for(frames["restImage"], "the resting pet", 5)
+        assert pet.signal("type") == 0
+        assert pet.is_animating(1.0)
+
+Each session has its own temp folder (HOME, XDG_STATE_HOME, XDG_CONFIG_HOME and
+XDG_RUNTIME_DIR inside it), its own dbus-daemon listening at $XDG_RUNTIME_DIR/bus (so a bus
+started again after kill_bus() is found at the same place), and its own tmux server running
+`pimsel --terminal` with standard error to a file. It is always midday, so no nightcap. Every
+process and the temp folder are gone when the block ends, also when a check failed.
+
+With run_as=(uid, gid) the bus, the pet and `pimsel --signal` run as that user (through
+setpriv), and the temp folder belongs to it: root ignores mode bits, so a test of a read-only
+folder needs someone else.
+
+Python 3 standard library only; the tests run /usr/bin/python3.
+"""
+
+import os
+import re
+import shutil
+import signal as _signal
+import subprocess
+import sys
+import tempfile
+import time
+
+COLS, ROWS = 34, 23
+SGR = re.compile(r"\x1b\[([0-9;]*)m")
+
+
+class Failure(Exception):
+    """A check of the running pet did not hold."""
+
+
+def fail(message):
+    """Ends a test script with one line on standard error and exit status 1."""
+    print("FAIL: " + message, file=sys.stderr)
+    sys.exit(1)
+
+
+def midday_zone():
+    """A POSIX TZ in which it is now about noon: no nightcap, whatever the hour here."""
+    offset = 12 - time.gmtime().tm_hour  # local = UTC + offset
+    return "PIM%+d" % -offset  # POSIX TZ signs run the other way
+
+
+def load_frames(frame_dump, names):
+    """{clip name: set of its frames as decode() returns them}, from the frame_dump tool."""
+    out = subprocess.run([frame_dump, *names], check=True, capture_output=True, text=True)
+    frames = {}
+    for line in out.stdout.splitlines():
+        name, _, hex_pixels = line.split()
+        frames.setdefault(name, set()).add(hex_pixels)
+    return frames
+
+
+def decode(capture):
+    """tmux capture-pane -e output → 34 × 23 pixels as RRGGBB hex (None when unreadable)."""
+    pixels = [["000000"] * COLS for _ in range(ROWS + 1)]
+    lines = capture.split("\n")
+    for row in range(12):
+        if row >= len(lines):
+            return None
+        fg = bg = "000000"
+        col = 0
+        line = lines[row]
+        pos = 0
+        while pos < len(line) and col < COLS:
+            match = SGR.match(line, pos)
+            if match:
+                params = [int(p) if p else 0 for p in match.group(1).split(";")]
+                i = 0
+                while i < len(params):
+                    p = params[i]
+                    if p in (38, 48) and i + 4 < len(params) and params[i + 1] == 2:
+                        rgb = "%02x%02x%02x" % tuple(params[i + 2:i + 5])
+                        if p == 38:
+                            fg = rgb
+                        else:
+                            bg = rgb
+                        i += 5
+                        continue
+                    if p == 0:
+                        fg = bg = "000000"
+                    elif p == 39:
+                        fg = "000000"
+                    elif p == 49:
+                        bg = "000000"
+                    i += 1
+                pos = match.end()
+                continue
+            char = line[pos]
+            pos += 1
+            if char == "\u2580":
+                pixels[2 * row][col], pixels[2 * row + 1][col] = fg, bg
+            elif char == "\u2584":
+                pixels[2 * row][col], pixels[2 * row + 1][col] = bg, fg
+            elif char == " ":
+                pixels[2 * row][col] = pixels[2 * row + 1][col] = bg
+            else:
+                return None
+            col += 1
+    return "".join("".join(r) for r in pixels[:ROWS])
+
+
+def _proc_status_kb(pid, field):
+    try:
+        with open("/proc/%d/status" % pid) as status:
+            for line in status:
+                if line.startswith(field + ":"):
+                    return int(line.split()[1])
+    except OSError:
+        pass
+    return None
+
+
+class PetSession:
+    def __init__(self, pimsel, home=None, extra_env=None, run_as=None, cols=40, rows=14):
+        """pimsel: the program. home: a folder to use as HOME instead of one in the temp
+        folder. extra_env: set (or, with value None, removed) after the defaults.
+        run_as: (uid, gid) to run the bus, the pet and its signals as."""
+        self.pimsel = os.path.abspath(pimsel)
+        self.run_as = run_as
+        self.cols, self.rows = cols, rows
+        self.work = tempfile.mkdtemp(prefix="pimsel-e2e-")
+        self.runtime = os.path.join(self.work, "runtime")
+        self.stderr_path = os.path.join(self.work, "stderr")
+        self.socket = "pimsel-e2e-%d-%s" % (os.getpid(), os.path.basename(self.work))
+        self.bus_path = os.path.join(self.runtime, "bus")
+        self.bus_address = "unix:path=" + self.bus_path
+        self.bus_address_file = os.path.join(self.work, "bus-address")
+        self._bus = None
+        self._pid = None
+        self._tmux_started = False
+
+        env = dict(os.environ)
+        for key in ("DISPLAY", "WAYLAND_DISPLAY", "TMUX", "TMUX_PANE"):
+            env.pop(key, None)
+        env.update(TZ=midday_zone(), HOME=home or os.path.join(self.work, "home"),
+                   XDG_RUNTIME_DIR=self.runtime,
+                   XDG_STATE_HOME=os.path.join(self.work, "state"),
+                   XDG_CONFIG_HOME=os.path.join(self.work, "config"),
+                   TERM="xterm-256color", DBUS_SESSION_BUS_ADDRESS=self.bus_address,
+                   DBUS_SYSTEM_BUS_ADDRESS="unix:path=" + os.path.join(self.work,
+                                                                       "no-system-bus"),
+                   PULSE_SERVER="unix:" + os.path.join(self.work, "no-sound-server"))
+        for key, value in (extra_env or {}).items():
+            if value is None:
+                env.pop(key, None)
+            else:
+                env[key] = value
+        self.env = env
+        self.home = env["HOME"]
+        self.state_home = env["XDG_STATE_HOME"]
+        self.config_home = env["XDG_CONFIG_HOME"]
+        self.log_path = os.path.join(self.state_home, "pimsel", "Pimsel.log")
+
+        os.mkdir(self.runtime, 0o700)
+        for folder in (os.path.join(self.work, "home"), self.state_home, self.config_home):
+            os.makedirs(folder, exist_ok=True)
+        if run_as:
+            for folder in (self.work, self.runtime, os.path.join(self.work, "home"),
+                           self.state_home, self.config_home):
+                os.chown(folder, *run_as)
+
+    # Processes.
+
+    def _as_user(self, argv):
+        if not self.run_as:
+            return list(argv)
+        uid, gid = self.run_as
+        return ["setpriv", "--reuid=%d" % uid, "--regid=%d" % gid, "--clear-groups", *argv]
+
+    def start_bus(self):
+        """Starts a session bus at $XDG_RUNTIME_DIR/bus, where the pet looks for it."""
+        if self._bus and self._bus.poll() is None:
+            raise Failure("the session bus is already running")
+        try:
+            os.unlink(self.bus_path)  # a killed daemon leaves its socket behind
+        except FileNotFoundError:
+            pass
+        self._bus = subprocess.Popen(
+            self._as_user(["dbus-daemon", "--session", "--nofork", "--print-address=1",
+                           "--address=" + self.bus_address]),
+            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, env=self.env)
+        address = self._bus.stdout.readline().strip()
+        if not address:
+            raise Failure("dbus-daemon did not start")
+        with open(self.bus_address_file, "w") as out:
+            out.write(address + "\n")
+        return address
+
+    def kill_bus(self, how=_signal.SIGKILL):
+        """Ends the session bus, by default as a crash does."""
+        if self._bus and self._bus.poll() is None:
+            self._bus.send_signal(how)
+            self._bus.wait()
+
+    def _tmux(self, *args, check=False):
+        return subprocess.run(["tmux", "-L", self.socket, "-f", "/dev/null", *args],
+                              capture_output=True, text=True, env=self.env, check=check)
+
+    def start(self, args=("--terminal",)):
+        """Starts the pet (the bus first, if it is not running); returns its process id."""
+        if not (self._bus and self._bus.poll() is None):
+            self.start_bus()
+        argv = " ".join(_quote(a) for a in self._as_user([self.pimsel, *args]))
+        command = "exec %s 2>>%s" % (argv, _quote(self.stderr_path))
+        # The pane stays after the pet exits, so stop() can read its exit status.
+        self._tmux("new-session", "-d", "-s", "pet", "-x", str(self.cols), "-y", str(self.rows),
+                   command, ";", "set-option", "-w", "-t", "pet", "remain-on-exit", "on",
+                   check=True)
+        self._tmux_started = True
+        out = self._tmux("display-message", "-p", "-t", "pet", "#{pane_pid}", check=True)
+        self._pid = int(out.stdout.strip())
+        return self._pid
+
+    @property
+    def pid(self):
+        return self._pid
+
+    def alive(self):
+        if self._pid is None:
+            return False
+        try:
+            with open("/proc/%d/stat" % self._pid) as stat:
+                return stat.read().rsplit(")", 1)[1].split()[0] not in ("Z", "X")
+        except OSError:
+            return False
+
+    def exit_status(self, wait_s=0.0):
+        """The pet's exit status once it has ended (None while it runs), waiting up to
+        `wait_s` for tmux to notice the end."""
+        deadline = time.monotonic() + wait_s
+        while True:
+            status = self._dead_status()
+            if status is not None or time.monotonic() >= deadline:
+                return status
+            time.sleep(0.02)
+
+    def _dead_status(self):
+        out = self._tmux("display-message", "-p", "-t", "pet",
+                         "#{pane_dead} #{pane_dead_status} #{pane_dead_signal}")
+        fields = out.stdout.split()
+        if out.returncode != 0 or not fields or fields[0] != "1":
+            return None
+        if len(fields) > 1 and fields[1]:
+            return int(fields[1])
+        return -int(fields[2]) if len(fields) > 2 and fields[2] else None
+
+    def stop(self, how=_signal.SIGTERM, within_s=5.0):
+        """Asks the pet to end and returns its exit status (negative: the signal that ended
+        it); kills it and raises Failure when it does not end in time."""
+        if self._pid is None:
+            raise Failure("the pet was never started")
+        if self.alive():
+            os.kill(self._pid, how)
+        deadline = time.monotonic() + within_s
+        while time.monotonic() < deadline:
+            status = self._dead_status()
+            if status is not None:
+                return status
+            time.sleep(0.02)
+        if self.alive():
+            os.kill(self._pid, _signal.SIGKILL)
+        raise Failure("the pet did not end within %.1f s of signal %d" % (within_s, how))
+
+    def signal(self, name, timeout_s=10):
+        """Runs `pimsel --signal NAME`; returns its exit status."""
+        return subprocess.run(self._as_user([self.pimsel, "--signal", name]), env=self.env,
+                              capture_output=True, timeout=timeout_s).returncode
+
+    def close(self):
+        if self._tmux_started:
+            if self.alive():
+                os.kill(self._pid, _signal.SIGKILL)
+            self._tmux("kill-server")
+            self._tmux_started = False
+        if self._bus:
+            if self._bus.poll() is None:
+                self._bus.kill()
+            self._bus.wait()
+            self._bus.stdout.close()
+        # Undo what a test may have done to keep the pet out (read-only folders).
+        for root, dirs, _ in os.walk(self.work):
+            for name in dirs:
+                try:
+                    path = os.path.join(root, name)
+                    if not os.path.islink(path):
+                        os.chmod(path, 0o700)
+                except OSError:
+                    pass
+        shutil.rmtree(self.work, ignore_errors=True)
+
+    def __enter__(self):
+        try:
+            self.start()
+        except BaseException:
+            self.close()
+            raise
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+        return False
+
+    # What the pet shows and says.
+
+    def capture(self):
+        """The pane as tmux shows it, with colours (None when tmux cannot tell)."""
+        out = self._tmux("capture-pane", "-e", "-p", "-t", "pet")
+        return out.stdout if out.returncode == 0 else None
+
+    def decode(self):
+        """The picture as 34 × 23 pixels in RRGGBB hex (None when the pane is no pet)."""
+        capture = self.capture()
+        return decode(capture) if capture is not None else None
+
+    def wait_for(self, frames, what, seconds):
+        """Raises Failure unless one of `frames` shows within `seconds`; returns the time."""
+        start = time.monotonic()
+        while time.monotonic() - start < seconds:
+            if self.decode() in frames:
+                return time.monotonic() - start
+            if not self.alive():
+                raise Failure("the pet ended (status %s) before %s showed; it said: %s"
+                              % (self.exit_status(1.0), what, self.stderr().strip()))
+            time.sleep(0.02)
+        raise Failure("%s did not show within %.1f s" % (what, seconds))
+
+    def stays_off(self, frames, what, seconds):
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            if self.decode() in frames:
+                raise Failure("%s came back" % what)
+            time.sleep(0.05)
+
+    def is_animating(self, within_s):
+        """Whether the picture changes within `within_s` seconds (and is a picture)."""
+        first = self.decode()
+        if first is None:
+            return False
+        deadline = time.monotonic() + within_s
+        while time.monotonic() < deadline:
+            time.sleep(0.02)
+            now = self.decode()
+            if now is not None and now != first:
+                return True
+        return False
+
+    def click(self, col, row):
+        """A left click (press and release) at 1-based terminal cell (col, row)."""
+        for final in "Mm":
+            self._tmux("send-keys", "-t", "pet", "-l", "\x1b[<0;%d;%d%s" % (col, row, final),
+                       check=True)
+
+    def rss_kb(self):
+        return _proc_status_kb(self._pid, "VmRSS") if self._pid else None
+
+    def hwm_kb(self):
+        """The most resident memory the pet has had."""
+        return _proc_status_kb(self._pid, "VmHWM") if self._pid else None
+
+    def stderr(self):
+        try:
+            with open(self.stderr_path, errors="replace") as err:
+                return err.read()
+        except FileNotFoundError:
+            return ""
+
+    def log(self):
+        try:
+            with open(self.log_path, errors="replace") as log:
+                return log.read()
+        except FileNotFoundError:
+            return ""
+
+
+def _quote(word):
+    return "'" + word.replace("'", "'\\''") + "'"
