@@ -128,6 +128,7 @@ class PetSession:
         self.work = tempfile.mkdtemp(prefix="pimsel-e2e-")
         self.runtime = os.path.join(self.work, "runtime")
         self.stderr_path = os.path.join(self.work, "stderr")
+        self.status_path = os.path.join(self.work, "exit-status")
         self.socket = "pimsel-e2e-%d-%s" % (os.getpid(), os.path.basename(self.work))
         self.bus_path = os.path.join(self.runtime, "bus")
         self.bus_address = "unix:path=" + self.bus_path
@@ -135,6 +136,7 @@ class PetSession:
         self._bus = None
         self._pid = None
         self._tmux_started = False
+        self._tmux_server = None
 
         env = dict(os.environ)
         for key in ("DISPLAY", "WAYLAND_DISPLAY", "TMUX", "TMUX_PANE"):
@@ -208,14 +210,32 @@ class PetSession:
         if not (self._bus and self._bus.poll() is None):
             self.start_bus()
         argv = " ".join(_quote(a) for a in self._as_user([self.pimsel, *args]))
-        command = "exec %s 2>>%s" % (argv, _quote(self.stderr_path))
-        # The pane stays after the pet exits, so stop() can read its exit status.
+        # tmux does not always reap a pane's process or keep its status, so a shell waits for
+        # the pet and writes down how it ended.
+        command = "%s 2>>%s; echo $? >%s" % (argv, _quote(self.stderr_path),
+                                             _quote(self.status_path))
         self._tmux("new-session", "-d", "-s", "pet", "-x", str(self.cols), "-y", str(self.rows),
-                   command, ";", "set-option", "-w", "-t", "pet", "remain-on-exit", "on",
-                   check=True)
+                   "sh", "-c", command, check=True)
         self._tmux_started = True
-        out = self._tmux("display-message", "-p", "-t", "pet", "#{pane_pid}", check=True)
-        self._pid = int(out.stdout.strip())
+        out = self._tmux("display-message", "-p", "-t", "pet", "#{pid} #{pane_pid}")
+        if out.returncode != 0:
+            raise Failure("the pet ended at once (status %s): %s"
+                          % (self.exit_status(1.0), self.stderr().strip()))
+        self._tmux_server, shell = (int(field) for field in out.stdout.split())
+        deadline = time.monotonic() + 5
+        while self._pid is None:
+            try:
+                with open("/proc/%d/task/%d/children" % (shell, shell)) as children:
+                    found = children.read().split()
+            except OSError:
+                found = []
+            if found:
+                self._pid = int(found[0])
+            elif self.exit_status() is not None or time.monotonic() > deadline:
+                raise Failure("the pet did not start (status %s): %s"
+                              % (self.exit_status(), self.stderr().strip()))
+            else:
+                time.sleep(0.005)
         return self._pid
 
     @property
@@ -232,38 +252,31 @@ class PetSession:
             return False
 
     def exit_status(self, wait_s=0.0):
-        """The pet's exit status once it has ended (None while it runs), waiting up to
-        `wait_s` for tmux to notice the end."""
+        """How the pet ended, as a shell tells it (128 + N: ended by signal N); None while
+        it runs, after waiting up to `wait_s` for it to end."""
         deadline = time.monotonic() + wait_s
         while True:
-            status = self._dead_status()
-            if status is not None or time.monotonic() >= deadline:
-                return status
+            try:
+                with open(self.status_path) as status:
+                    text = status.read().strip()
+                if text:
+                    return int(text)
+            except FileNotFoundError:
+                pass
+            if time.monotonic() >= deadline:
+                return None
             time.sleep(0.02)
 
-    def _dead_status(self):
-        out = self._tmux("display-message", "-p", "-t", "pet",
-                         "#{pane_dead} #{pane_dead_status} #{pane_dead_signal}")
-        fields = out.stdout.split()
-        if out.returncode != 0 or not fields or fields[0] != "1":
-            return None
-        if len(fields) > 1 and fields[1]:
-            return int(fields[1])
-        return -int(fields[2]) if len(fields) > 2 and fields[2] else None
-
     def stop(self, how=_signal.SIGTERM, within_s=5.0):
-        """Asks the pet to end and returns its exit status (negative: the signal that ended
-        it); kills it and raises Failure when it does not end in time."""
+        """Asks the pet to end and returns its exit status (see exit_status); kills it and
+        raises Failure when it does not end in time."""
         if self._pid is None:
             raise Failure("the pet was never started")
         if self.alive():
             os.kill(self._pid, how)
-        deadline = time.monotonic() + within_s
-        while time.monotonic() < deadline:
-            status = self._dead_status()
-            if status is not None:
-                return status
-            time.sleep(0.02)
+        status = self.exit_status(within_s)
+        if status is not None:
+            return status
         if self.alive():
             os.kill(self._pid, _signal.SIGKILL)
         raise Failure("the pet did not end within %.1f s of signal %d" % (within_s, how))
@@ -277,7 +290,10 @@ class PetSession:
         if self._tmux_started:
             if self.alive():
                 os.kill(self._pid, _signal.SIGKILL)
+            # The waiting shell writes into the temp folder, so it goes first.
+            self.exit_status(2.0)
             self._tmux("kill-server")
+            _wait_gone(self._tmux_server, 5.0)
             self._tmux_started = False
         if self._bus:
             if self._bus.poll() is None:
@@ -377,6 +393,19 @@ class PetSession:
                 return log.read()
         except FileNotFoundError:
             return ""
+
+
+def _wait_gone(pid, seconds):
+    """Waits until process `pid` (not our child) has ended."""
+    deadline = time.monotonic() + seconds
+    while pid and time.monotonic() < deadline:
+        try:
+            with open("/proc/%d/stat" % pid) as stat:
+                if stat.read().rsplit(")", 1)[1].split()[0] in ("Z", "X"):
+                    return
+        except OSError:
+            return
+        time.sleep(0.01)
 
 
 def _quote(word):
