@@ -118,13 +118,17 @@ def _proc_status_kb(pid, field):
 
 
 class PetSession:
-    def __init__(self, pimsel, home=None, extra_env=None, run_as=None, cols=40, rows=14):
+    def __init__(self, pimsel, home=None, extra_env=None, run_as=None, cols=40, rows=14,
+                 bus_config=None):
         """pimsel: the program. home: a folder to use as HOME instead of one in the temp
         folder. extra_env: set (or, with value None, removed) after the defaults.
-        run_as: (uid, gid) to run the bus, the pet and its signals as."""
+        run_as: (uid, gid) to run the bus, the pet and its signals as. bus_config: a
+        dbus-daemon configuration instead of the standard session one (which can start
+        services on demand); its listening address is replaced by $XDG_RUNTIME_DIR/bus."""
         self.pimsel = os.path.abspath(pimsel)
         self.run_as = run_as
         self.cols, self.rows = cols, rows
+        self.bus_config = bus_config
         self.work = tempfile.mkdtemp(prefix="pimsel-e2e-")
         self.runtime = os.path.join(self.work, "runtime")
         self.stderr_path = os.path.join(self.work, "stderr")
@@ -185,8 +189,9 @@ class PetSession:
         except FileNotFoundError:
             pass
         self._bus = subprocess.Popen(
-            self._as_user(["dbus-daemon", "--session", "--nofork", "--print-address=1",
-                           "--address=" + self.bus_address]),
+            self._as_user(["dbus-daemon",
+                           "--config-file=" + self.bus_config if self.bus_config else "--session",
+                           "--nofork", "--print-address=1", "--address=" + self.bus_address]),
             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, env=self.env)
         address = self._bus.stdout.readline().strip()
         if not address:
