@@ -53,8 +53,8 @@ std::optional<std::string> readUntrustedFile(const std::filesystem::path& path) 
 
 std::optional<std::string> readUntrustedText(const std::filesystem::path& path) {
   std::optional<std::string> bytes = readUntrustedFile(path);
-  if (!bytes) return std::nullopt;
-  return validUtf8(*bytes);
+  if (!bytes || !isWellFormedUtf8(*bytes)) return std::nullopt;
+  return bytes;
 }
 
 }  // namespace pimsel

@@ -18,7 +18,8 @@ std::optional<std::string> readUntrustedFileAt(int folder, const char* name);
 
 std::optional<std::string> readUntrustedFile(const std::filesystem::path& path);
 
-// As `readUntrustedFile`, as UTF-8 text with every ill-formed sequence replaced.
+// As `readUntrustedFile`, as UTF-8 text; none when the bytes are not well-formed UTF-8.
+// Binary junk is not text: read leniently, it could spell a date or a number by chance.
 std::optional<std::string> readUntrustedText(const std::filesystem::path& path);
 
 }  // namespace pimsel

@@ -69,8 +69,8 @@ std::vector<std::string> UntrustedFolder::names(std::size_t& budget) const {
 std::optional<std::string> UntrustedFolder::readText(const std::string& name) const {
   if (!isOpen()) return std::nullopt;
   std::optional<std::string> bytes = readUntrustedFileAt(m_fd, name.c_str());
-  if (!bytes) return std::nullopt;
-  return validUtf8(*bytes);
+  if (!bytes || !isWellFormedUtf8(*bytes)) return std::nullopt;
+  return bytes;
 }
 
 }  // namespace pimsel

@@ -62,4 +62,14 @@ std::string validUtf8(std::string_view bytes) {
   return text;
 }
 
+bool isWellFormedUtf8(std::string_view bytes) {
+  std::size_t position = 0;
+  while (position < bytes.size()) {
+    const int length = sequenceAt(bytes.substr(position));
+    if (length < 0) return false;
+    position += static_cast<std::size_t>(length);
+  }
+  return true;
+}
+
 }  // namespace pimsel

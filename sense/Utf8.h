@@ -10,4 +10,7 @@ namespace pimsel {
 // and parsed and one bad byte never hides the rest.
 std::string validUtf8(std::string_view bytes);
 
+// Whether the bytes are UTF-8 text as they stand, without a single ill-formed sequence.
+bool isWellFormedUtf8(std::string_view bytes);
+
 }  // namespace pimsel

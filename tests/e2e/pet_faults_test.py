@@ -336,12 +336,10 @@ def make_huge(path):
 
 
 def make_junk(path):
-    # FIXME: ill-formed UTF-8 is read as text with replacement characters, so random bytes
-    # spell a month/day date like "7/14" about every other time and the birthday file then
-    # gives a birthday. Without "/" the junk cannot spell a date by chance (the other forms
-    # need words or longer digit runs), and "no birthday found" below stays a sound check.
+    # Random bytes with a birthday line inside: junk is no text, so it must not give one.
     with open("/dev/urandom", "rb") as source, open(path, "wb") as data:
-        data.write(source.read(256 * 1024).replace(b"/", b"\xff"))
+        data.write(b"\x89PNG\r\n\x1a\n" + source.read(128 * 1024) + b"\nbirthday 7/14\n" +
+                   source.read(128 * 1024))
 
 
 FILE_KINDS = {

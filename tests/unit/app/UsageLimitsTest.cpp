@@ -150,12 +150,12 @@ TEST_F(UsageLimitsTest, HostileLimitsFilesChangeNothing) {
   EXPECT_EQ(d().upcomingResets.count("far"), 0u);
 }
 
-TEST_F(UsageLimitsTest, InvalidUtf8InTheLimitsFileIsReplacedNotFatal) {
+TEST_F(UsageLimitsTest, ALimitsFileThatIsNotUtf8CountsAsAbsent) {
   const auto reset = std::to_string(static_cast<std::int64_t>(time.now() + 3600));
   home.write(".claude/pimsel-limits.json",
              "{\"fiv\xFF_hour\":{\"used\":95,\"resets_at\":" + reset + "}}");
-  EXPECT_EQ(check(), Names{"slow"});
-  EXPECT_EQ(d().upcomingResets.count("fiv\xEF\xBF\xBD_hour"), 1u);
+  EXPECT_EQ(check(), Names{});
+  EXPECT_TRUE(d().upcomingResets.empty());
 }
 
 TEST_F(UsageLimitsTest, TheDesktopHistoryInfersAResetFromAFallOfMoreThanFivePoints) {

@@ -96,8 +96,11 @@ TEST_F(BirthdaySourcesTest, HostileFilesAndFoldersAreSkippedQuietly) {
   home.write(".claude/CLAUDE.md", std::string(100000, '{') + std::string("\n\x89PNG\0\xFF\n", 8));
   EXPECT_EQ(found(), "none");
 
-  // Ill-formed bytes are replaced, and the rest of the line still reads.
-  memory("b", "notes.md", "\xFF\xFE birthday \xC0 1990-06-15 \xED\xA0\x80\n");
+  // Binary junk is no text, whatever dates it happens to spell; the next note still reads.
+  home.write(".claude/pimsel-birthday.txt", "\x89PNG\r\n\x1A\n\xFF\xFE 7/14 \x00\x01");
+  memory("b", "junk.md", "\xFF\xFE birthday \xC0 1990-06-15 \xED\xA0\x80\n");
+  EXPECT_EQ(found(), "none");
+  memory("b", "notes.md", "born 1990-06-15\n");
   EXPECT_EQ(found(), "6/15 in Claude memory");
 }
 

@@ -19,7 +19,7 @@ using testing::TemporaryHome;
 
 const std::string fffd = "\xEF\xBF\xBD";
 
-TEST(ValidUtf8, KeepsWellFormedTextAndReplacesEachMaximalIllFormedPart) {
+TEST(ValidUtf8, KeepsWellFormedTextAndReplacesOrRefusesEachMaximalIllFormedPart) {
   struct Case {
     const char* name;
     std::string bytes;
@@ -41,8 +41,10 @@ TEST(ValidUtf8, KeepsWellFormedTextAndReplacesEachMaximalIllFormedPart) {
       {"surrogate", "\xED\xA0\x80", fffd + fffd + fffd},
       {"beyond U+10FFFF", "\xF4\x90\x80\x80", fffd + fffd + fffd + fffd},
   };
-  for (const Case& c : cases)
+  for (const Case& c : cases) {
     EXPECT_EQ(validUtf8(c.bytes), c.text) << c.name;
+    EXPECT_EQ(isWellFormedUtf8(c.bytes), c.bytes == c.text) << c.name;
+  }
 }
 
 class UntrustedFileTest : public ::testing::Test {
@@ -57,8 +59,11 @@ TEST_F(UntrustedFileTest, ReadsAPlainFileWholeWithEveryByte) {
       8);
   EXPECT_EQ(readUntrustedFile(home.write("junk.bin", junk)), junk);
   EXPECT_EQ(readUntrustedFile(home.write("empty", "")), "");
-  EXPECT_EQ(readUntrustedText(home.write("bad.txt", "birthday \xFF jul 4")),
-            "birthday " + fffd + " jul 4");
+  EXPECT_EQ(readUntrustedText(home.write("text.txt", "birthday \xE2\x80\x94 jul 4")),
+            "birthday \xE2\x80\x94 jul 4");
+  // Not text at all: one ill-formed byte anywhere, or a truncated sequence at the end.
+  EXPECT_EQ(readUntrustedText(home.write("bad.txt", "birthday \xFF jul 4")), std::nullopt);
+  EXPECT_EQ(readUntrustedText(home.write("cut.txt", "jul 4 \xE2\x80")), std::nullopt);
 }
 
 TEST_F(UntrustedFileTest, RefusesAnythingButARegularFileWithinTheLimitWithoutBlocking) {
