@@ -1,6 +1,9 @@
 // How long a hook signal takes from being sent on the session bus to the new clip's first
-// frame reaching the surface, while an interruptible clip is on screen. Run it under a
-// session bus of its own:  dbus-run-session -- build/bench/hook_latency_bench
+// frame reaching the screen, while an interruptible clip is on screen. With a display
+// (DISPLAY) the frames go to the real window at scale 6 and the time is taken once the window
+// has handed the new frame to the X server; without one, once the frame reaches the surface.
+// Budget: 5 ms. Run it under a session bus of its own:
+//   dbus-run-session -- build/bench/hook_latency_bench
 
 #include <benchmark/benchmark.h>
 #include <gio/gio.h>
@@ -8,6 +11,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "app/AppDelegate.h"
@@ -18,6 +23,7 @@
 #include "platform/linux/LinuxDeviceProbes.h"
 #include "platform/linux/NoAssistantControl.h"
 #include "platform/linux/SecureRandom.h"
+#include "platform/linux/SurfaceChoice.h"
 #include "platform/linux/SystemClock.h"
 #include "platform/linux/X11IdleMonitor.h"
 
@@ -27,10 +33,13 @@ using namespace pimsel;
 using Clock = std::chrono::steady_clock;
 
 // Notes when the awaited picture arrives; the clip on screen goes on showing its own frames
-// meanwhile, and those must not count.
+// meanwhile, and those must not count. Frames are passed on to `screen` first, when there is
+// one, so the time includes drawing them.
 class TimingSurface : public Surface {
  public:
+  explicit TimingSurface(Surface* screen) : m_screen(screen) {}
   void show(const ImageRef& frame) override {
+    if (m_screen) m_screen->show(frame);
     if (!arrived && awaited(frame)) {
       arrived = true;
       arrivedAt = Clock::now();
@@ -40,6 +49,9 @@ class TimingSurface : public Surface {
   std::function<bool(const ImageRef&)> awaited = [](const ImageRef&) { return false; };
   bool arrived = false;
   Clock::time_point arrivedAt;
+
+ private:
+  Surface* m_screen;
 };
 
 void BM_HookSignalToFrame(benchmark::State& state) {
@@ -51,7 +63,10 @@ void BM_HookSignalToFrame(benchmark::State& state) {
   GLibEventLoop loop;
   SystemClock clock;
   SecureRandom random;
-  TimingSurface surface;
+  std::string noWindow;
+  const std::unique_ptr<Surface> window =
+      std::getenv("DISPLAY") ? makeSurface(SurfaceKind::window, 6, noWindow) : nullptr;
+  TimingSurface surface(window.get());
   DBusSystemEvents events;
   AtspiAccessibility accessibility;
   NoAssistantControl assistant;
@@ -103,6 +118,7 @@ void BM_HookSignalToFrame(benchmark::State& state) {
     state.counters["median_us"] = micros[micros.size() / 2];
     state.counters["p99_us"] = micros[std::min(micros.size() - 1, micros.size() * 99 / 100)];
   }
+  state.SetLabel(window ? "to the X server, window at scale 6" : "to the surface, no display");
 }
 BENCHMARK(BM_HookSignalToFrame)->Iterations(200)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
