@@ -103,11 +103,12 @@ midday_zone() {
   printf 'PIM%+d' $((-offset))
 }
 
-# /proc figures of one process: "cpu_ticks voluntary_switches", switches summed over threads.
+# /proc figures of one process: "utime stime voluntary_switches", in clock ticks and summed
+# over its threads for the switches.
 sample_proc() {
   local pid=$1 ticks switches=0 task
   # Fields after the command name, which may hold spaces: utime and stime are 12th and 13th.
-  ticks=$(sed 's/.*) //' "/proc/$pid/stat" | awk '{ print $12 + $13 }')
+  ticks=$(sed 's/.*) //' "/proc/$pid/stat" | awk '{ print $12, $13 }')
   for task in /proc/"$pid"/task/*/status; do
     switches=$((switches + $(awk '/^voluntary_ctxt_switches/ { print $2 }' "$task" 2>/dev/null ||
       echo 0)))
@@ -182,6 +183,17 @@ drive() {
   done
 }
 
+both_alive() {  # both_alive WHEN: a program that died leaves nothing to measure
+  local pid
+  for pid in "$pet_pid" "$oneko_pid"; do
+    if ! kill -0 "$pid" 2>/dev/null; then
+      echo "whole_process_bench: a program died $1:" >&2
+      cat "$work/pet.err" "$work/oneko.err" >&2
+      exit 2
+    fi
+  done
+}
+
 stop_scenario() {
   tmux -L "$tmux_socket" kill-server 2>/dev/null || true
   stop_all "${scenario[@]}"
@@ -203,16 +215,19 @@ check() {  # check LABEL CONDITION_FOR_AWK: prints PASS or FAIL; a figure missin
   fi
 }
 
-# The figures of one program over the scenario, as "cpu_s percent rss_mb calls_s switches_s".
+# The figures of one program over the scenario, as
+# "cpu_s percent rss_mb calls_s switches_s user_s system_s".
 figures() {  # figures START_SAMPLE END_SAMPLE RSS_KB STRACE_FILE
   local calls
   calls=$(total_calls "$4")
   awk -v s="$1" -v e="$2" -v rss="$3" -v calls="$calls" -v tck="$clk_tck" \
     -v w="$window_seconds" -v st="$strace_seconds" 'BEGIN {
       split(s, a, " "); split(e, b, " ")
-      cpu = (b[1] - a[1]) / tck
-      printf "%.2f %.3f %.1f %s %.1f\n", cpu, 100 * cpu / w, rss / 1024,
-        (calls == "n/a" ? "n/a" : sprintf("%.1f", calls / st)), (b[2] - a[2]) / w }'
+      user = (b[1] - a[1]) / tck
+      kernel = (b[2] - a[2]) / tck
+      cpu = user + kernel
+      printf "%.2f %.3f %.1f %s %.1f %.2f %.2f\n", cpu, 100 * cpu / w, rss / 1024,
+        (calls == "n/a" ? "n/a" : sprintf("%.1f", calls / st)), (b[3] - a[3]) / w, user, kernel }'
 }
 
 row() {
@@ -226,7 +241,8 @@ run_scenario() {  # run_scenario window|terminal animating|rest
     echo "$surface, animating (pet: --signal type every ${signal_every} s;" \
       "oneko: pointer moved by xdotool every 1 s); load average $(load_average)"
   else
-    echo "$surface, at rest (no signals, no pointer moves); load average $(load_average)"
+    echo "$surface, at rest (no signals, no pointer moves: oneko falls asleep);" \
+      "load average $(load_average)"
   fi
 
   start_oneko
@@ -237,17 +253,12 @@ run_scenario() {  # run_scenario window|terminal animating|rest
     scenario+=("$driver")
   fi
   sleep "$warmup_seconds"
-  for pid in "$pet_pid" "$oneko_pid"; do
-    if ! kill -0 "$pid" 2>/dev/null; then
-      echo "whole_process_bench: a program died during warm-up:" >&2
-      cat "$work/pet.err" "$work/oneko.err" >&2
-      exit 2
-    fi
-  done
+  both_alive "during warm-up"
 
   pet_start=$(sample_proc "$pet_pid")
   oneko_start=$(sample_proc "$oneko_pid")
   sleep "$window_seconds"
+  both_alive "while measured"
   pet_end=$(sample_proc "$pet_pid")
   oneko_end=$(sample_proc "$oneko_pid")
   pet_rss=$(peak_rss_kb "$pet_pid")
@@ -263,10 +274,11 @@ run_scenario() {  # run_scenario window|terminal animating|rest
   read -r -a p <<<"$(figures "$pet_start" "$pet_end" "$pet_rss" "$work/pet.strace")"
   read -r -a o <<<"$(figures "$oneko_start" "$oneko_end" "$oneko_rss" "$work/oneko.strace")"
   row program "CPU s" "% core" "peak RSS MB" "syscalls/s" "vol. cs/s"
-  row "pimsel" "${p[@]}"
-  row "oneko" "${o[@]}"
+  row "pimsel" "${p[@]:0:5}"
+  row "oneko" "${o[@]:0:5}"
   row "pimsel/oneko" "$(ratio "${p[0]}" "${o[0]}")" "$(ratio "${p[1]}" "${o[1]}")" \
     "$(ratio "${p[2]}" "${o[2]}")" "$(ratio "${p[3]}" "${o[3]}")" "$(ratio "${p[4]}" "${o[4]}")"
+  echo "  CPU s, user + system: pimsel ${p[5]} + ${p[6]}, oneko ${o[5]} + ${o[6]}"
   echo "  most frequent calls in ${strace_seconds} s:"
   echo "    pimsel: $(top_calls "$work/pet.strace")"
   echo "    oneko:  $(top_calls "$work/oneko.strace")"
@@ -285,8 +297,9 @@ run_scenario() {  # run_scenario window|terminal animating|rest
 }
 
 echo "whole process: $pimsel beside $oneko"
-echo "windows of ${window_seconds} s (CPU, memory, switches), then ${strace_seconds} s under strace;" \
-  "CLK_TCK $clk_tck; load average at start $(load_average)"
+echo "CPU, peak RSS and voluntary context switches (all threads) over ${window_seconds} s;" \
+  "then wakeups as system calls per second under strace -f -c over ${strace_seconds} s"
+echo "CLK_TCK $clk_tck; load average at start $(load_average)"
 start_xvfb
 start_bus session session_bus
 start_bus system system_bus
