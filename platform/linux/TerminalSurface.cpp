@@ -24,6 +24,8 @@ constexpr std::string_view clearScreen = "\x1b[0m\x1b[2J";
 constexpr std::string_view upperHalfBlock = "\u2580";
 // Input that never completes a sequence is dropped past this length.
 constexpr std::size_t maxPendingInput = 64;
+// Frames kept drawn for reuse: about 3 KB each.
+constexpr std::size_t maxRenderedFrames = 256;
 
 TerminalSurface* liveSurface = nullptr;
 
@@ -132,6 +134,12 @@ void TerminalSurface::setPressHandler(std::function<void()> handler) {
 }
 
 void TerminalSurface::render(const ImageRef& frame) {
+  // Drawing a frame with cairo costs far more than sending it; loops show the same few again
+  // and again.
+  if (const auto found = m_rendered.find(frame.get()); found != m_rendered.end()) {
+    m_pixels = found->second.pixels;
+    return;
+  }
   cairo_t* cr = cairo_create(m_canvas);
   cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
   cairo_paint(cr);
@@ -154,6 +162,9 @@ void TerminalSurface::render(const ImageRef& frame) {
     for (int x = 0; x < gridCols; ++x)
       m_pixels[std::size_t(y) * gridCols + x] = row[x] & 0xFFFFFF;
   }
+  // Bounded: when full it starts afresh, which the clip on screen refills within a loop.
+  if (m_rendered.size() >= maxRenderedFrames) m_rendered.clear();
+  m_rendered.emplace(frame.get(), Rendered{frame, m_pixels});
 }
 
 // Sends only the cells that changed since the last frame the terminal is known to show.

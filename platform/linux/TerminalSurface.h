@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "platform/Surface.h"
 #include "render/Canvas.h"
@@ -67,7 +68,14 @@ class TerminalSurface final : public Surface {
   // The frame as 0xRRGGBB pixels, composited over black, and what the terminal shows now.
   cairo_surface_t* m_canvas = nullptr;
   ImageRef m_current;
-  std::array<std::uint32_t, gridCols * gridRows> m_pixels{};
+  using Pixels = std::array<std::uint32_t, gridCols * gridRows>;
+  Pixels m_pixels{};
+  // Frames drawn before, by identity; each entry holds its image so the key stays unique.
+  struct Rendered {
+    ImageRef image;
+    Pixels pixels;
+  };
+  std::unordered_map<const Image*, Rendered> m_rendered;
   std::array<Cell, gridCols * textRows> m_shown{};
   bool m_shownKnown = false;
   int m_visibleCols = gridCols;

@@ -3,12 +3,12 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <cairo-xlib.h>
 #include <cairo.h>
 #include <glib.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -24,8 +24,8 @@ namespace {
 constexpr int cornerMargin = 32;
 // A pointer that moves further than this while a button is down drags instead of pressing.
 constexpr int dragThreshold = 4;
-// Rendered frames kept for reuse: at the usual scales enough for every frame of a long loop,
-// while the memory they take stays bounded.
+// Rendered frames kept for reuse, as pixmaps in the X server: at the usual scales enough for
+// every frame of a long loop, while the memory they take stays bounded.
 constexpr std::size_t cacheBudgetBytes = std::size_t(8) << 20;
 constexpr std::size_t minCachedFrames = 8;
 constexpr std::size_t maxCachedFrames = 256;
@@ -61,8 +61,8 @@ struct XEventSource {
 gboolean prepareX(GSource* source, gint* timeout) {
   auto* self = reinterpret_cast<XEventSource*>(source);
   *timeout = -1;
-  // Requests made since the last turn must reach the server before the loop sleeps.
-  XFlush(self->display);
+  // No flush here: this runs on every turn of the loop, and each flush costs a system call
+  // even with nothing to send. Whatever makes requests flushes them itself.
   return XEventsQueued(self->display, QueuedAlready) > 0;
 }
 
@@ -104,10 +104,6 @@ bool isClickButton(unsigned int button) {
 
 }  // namespace
 
-void WindowSurface::SurfaceDeleter::operator()(cairo_surface_t* surface) const {
-  cairo_surface_destroy(surface);
-}
-
 WindowSurface::WindowSurface(Display* display, int scale)
     : m_display(display),
       m_scale(std::max(scale, 1)),
@@ -118,11 +114,11 @@ WindowSurface::WindowSurface(Display* display, int scale)
   const std::size_t frameBytes = std::size_t(m_width) * std::size_t(m_height) * 4;
   m_cacheCapacity = std::clamp(cacheBudgetBytes / frameBytes, minCachedFrames, maxCachedFrames);
   createWindow();
-  m_target = cairo_xlib_surface_create(
-      m_display, m_window, DefaultVisual(m_display, DefaultScreen(m_display)), m_width, m_height);
-  m_cr = cairo_create(m_target);
-  // Frames are finished, opaque pictures: showing one replaces every pixel.
-  cairo_set_operator(m_cr, CAIRO_OPERATOR_SOURCE);
+  // Copies from our own pixmaps never miss pixels, so the server need not answer each one
+  // with an event that would wake the pet.
+  XGCValues values{};
+  values.graphics_exposures = False;
+  m_gc = XCreateGC(m_display, m_window, GCGraphicsExposures, &values);
   attachEventSource();
   XFlush(m_display);
 }
@@ -132,8 +128,10 @@ WindowSurface::~WindowSurface() {
     g_source_destroy(m_source);
     g_source_unref(m_source);
   }
-  cairo_destroy(m_cr);
-  cairo_surface_destroy(m_target);
+  while (!m_cache.empty())
+    dropOldestFrame();
+  XFreeGC(m_display, m_gc);
+  if (m_scratch) cairo_surface_destroy(m_scratch);
   XDestroyWindow(m_display, m_window);
   XCloseDisplay(m_display);
 }
@@ -209,6 +207,7 @@ void WindowSurface::dispatchEvents() {
     XNextEvent(m_display, &event);
     handle(event);
   }
+  XFlush(m_display);  // a drag moves the window
 }
 
 void WindowSurface::handle(const XEvent& event) {
@@ -251,7 +250,7 @@ void WindowSurface::handle(const XEvent& event) {
 
 void WindowSurface::show(const ImageRef& frame) {
   if (!frame || frame.get() == m_currentImage) return;
-  m_current = pixelsFor(frame);
+  m_current = pixmapFor(frame);
   m_currentImage = frame.get();
   paintCurrent();
   XFlush(m_display);
@@ -261,24 +260,35 @@ void WindowSurface::setPressHandler(std::function<void()> handler) {
   m_pressHandler = std::move(handler);
 }
 
-cairo_surface_t* WindowSurface::pixelsFor(const ImageRef& frame) {
+unsigned long WindowSurface::pixmapFor(const ImageRef& frame) {
   if (auto found = m_cacheIndex.find(frame.get()); found != m_cacheIndex.end()) {
     m_cache.splice(m_cache.begin(), m_cache, found->second);
-    return found->second->pixels.get();
+    return found->second->pixmap;
   }
   m_cache.push_front(CachedFrame{frame, render(frame)});
   m_cacheIndex.emplace(frame.get(), m_cache.begin());
   // The frame just added is at the front, so the one on screen is never the one dropped.
-  while (m_cache.size() > m_cacheCapacity) {
-    m_cacheIndex.erase(m_cache.back().image.get());
-    m_cache.pop_back();
-  }
-  return m_cache.front().pixels.get();
+  while (m_cache.size() > m_cacheCapacity)
+    dropOldestFrame();
+  return m_cache.front().pixmap;
 }
 
-WindowSurface::Pixels WindowSurface::render(const ImageRef& frame) const {
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, m_width, m_height);
+void WindowSurface::dropOldestFrame() {
+  const CachedFrame& oldest = m_cache.back();
+  XFreePixmap(m_display, oldest.pixmap);
+  m_cacheIndex.erase(oldest.image.get());
+  m_cache.pop_back();
+}
+
+unsigned long WindowSurface::render(const ImageRef& frame) {
+  // One drawing buffer for every frame: a fresh one each time would grow and shrink the heap,
+  // which costs more than the drawing itself.
+  if (!m_scratch) m_scratch = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, m_width, m_height);
+  cairo_surface_t* surface = m_scratch;
   cairo_t* cr = cairo_create(surface);
+  cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+  cairo_paint(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
   const double pixelsPerPoint = m_scale / cellPt;
   cairo_scale(cr, pixelsPerPoint, pixelsPerPoint);
   // The picture goes onto a transparent buffer first: its clears must make pixels transparent,
@@ -289,14 +299,34 @@ WindowSurface::Pixels WindowSurface::render(const ImageRef& frame) const {
   cairo_paint(cr);
   cairo_destroy(cr);
   cairo_surface_flush(surface);
-  return Pixels(surface);
+
+  // Uploaded once, without waiting for the server: showing the frame again is then a copy
+  // inside the server, instead of the whole picture crossing over on every showing.
+  const int screen = DefaultScreen(m_display);
+  const unsigned long pixmap = XCreatePixmap(
+      m_display, m_window, static_cast<unsigned>(m_width), static_cast<unsigned>(m_height),
+      static_cast<unsigned>(DefaultDepth(m_display, screen)));
+  XImage* image = XCreateImage(m_display, DefaultVisual(m_display, screen),
+                               static_cast<unsigned>(DefaultDepth(m_display, screen)), ZPixmap, 0,
+                               reinterpret_cast<char*>(cairo_image_surface_get_data(surface)),
+                               static_cast<unsigned>(m_width), static_cast<unsigned>(m_height), 32,
+                               cairo_image_surface_get_stride(surface));
+  if (image) {
+    // cairo's pixels are 32-bit words in this machine's byte order; Xlib swaps them if the
+    // server's order differs.
+    image->byte_order = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
+    XPutImage(m_display, pixmap, m_gc, image, 0, 0, 0, 0, static_cast<unsigned>(m_width),
+              static_cast<unsigned>(m_height));
+    image->data = nullptr;  // cairo's buffer, kept for the next frame
+    XDestroyImage(image);
+  }
+  return pixmap;
 }
 
 void WindowSurface::paintCurrent() {
   if (!m_current) return;
-  cairo_set_source_surface(m_cr, m_current, 0, 0);
-  cairo_paint(m_cr);
-  cairo_surface_flush(m_target);
+  XCopyArea(m_display, m_current, m_window, m_gc, 0, 0, static_cast<unsigned>(m_width),
+            static_cast<unsigned>(m_height), 0, 0);
 }
 
 }  // namespace pimsel

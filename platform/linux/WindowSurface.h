@@ -11,7 +11,7 @@
 // Forward declarations, so that users of this header don't inherit Xlib's macros.
 typedef struct _XDisplay Display;
 typedef union _XEvent XEvent;
-typedef struct _cairo cairo_t;
+typedef struct _XGC* GC;
 typedef struct _cairo_surface cairo_surface_t;
 typedef struct _GSource GSource;
 
@@ -36,15 +36,12 @@ class WindowSurface final : public Surface {
   unsigned long windowId() const { return m_window; }
 
  private:
-  struct SurfaceDeleter {
-    void operator()(cairo_surface_t* surface) const;
-  };
-  using Pixels = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
-  // A rendered frame. The entry keeps its image alive, so the address it is keyed on can never
-  // be reused by another image while the entry exists.
+  // A rendered frame, as a pixmap in the X server that this surface frees. The entry keeps
+  // its image alive, so the address it is keyed on can never be reused by another image while
+  // the entry exists.
   struct CachedFrame {
     ImageRef image;
-    Pixels pixels;
+    unsigned long pixmap = 0;
   };
   // A press in progress: where it started on the screen and where the window was then.
   struct Press {
@@ -60,8 +57,9 @@ class WindowSurface final : public Surface {
   void attachEventSource();
   void dispatchEvents();
   void handle(const XEvent& event);
-  cairo_surface_t* pixelsFor(const ImageRef& frame);
-  Pixels render(const ImageRef& frame) const;
+  unsigned long pixmapFor(const ImageRef& frame);
+  unsigned long render(const ImageRef& frame);
+  void dropOldestFrame();
   void paintCurrent();
 
   Display* m_display = nullptr;
@@ -69,8 +67,8 @@ class WindowSurface final : public Surface {
   int m_scale = 1;
   int m_width = 0;
   int m_height = 0;
-  cairo_surface_t* m_target = nullptr;
-  cairo_t* m_cr = nullptr;
+  GC m_gc = nullptr;
+  cairo_surface_t* m_scratch = nullptr;  // where frames are drawn before they are uploaded
   GSource* m_source = nullptr;
   std::function<void()> m_pressHandler;
   std::optional<Press> m_press;
@@ -78,7 +76,7 @@ class WindowSurface final : public Surface {
   std::list<CachedFrame> m_cache;
   std::unordered_map<const Image*, std::list<CachedFrame>::iterator> m_cacheIndex;
   std::size_t m_cacheCapacity = 0;
-  cairo_surface_t* m_current = nullptr;
+  unsigned long m_current = 0;  // the pixmap on screen
   const Image* m_currentImage = nullptr;
 };
 
