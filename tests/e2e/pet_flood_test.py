@@ -4,7 +4,11 @@ name the pet knows and names it does not. The pet must not crash, must keep anim
 the flood lasts, must answer a signal once it is over, and its memory must come back to where
 it was before.
 
-usage: pet_flood_test.py PIMSEL SIGNAL_FLOOD
+usage: pet_flood_test.py PIMSEL SIGNAL_FLOOD [--sanitized]
+
+With --sanitized (a pet built with AddressSanitizer) resident memory says nothing: freed
+memory waits in the sanitizer's quarantine. LeakSanitizer checks instead, when the pet exits,
+and a leak makes its exit status nonzero.
 """
 
 import os
@@ -16,6 +20,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from pet_session import Failure, PetSession, fail  # noqa: E402
 
 PIMSEL, SIGNAL_FLOOD = sys.argv[1], sys.argv[2]
+SANITIZED = sys.argv[3:] == ["--sanitized"]
 COUNT, SECONDS = 10_000, 10
 # Memory the pet may keep after the flood: what the allocator holds on to, not what the
 # flood left behind. A queue or cache that kept a trace of each signal would pass this.
@@ -72,7 +77,7 @@ def main():
         if pet.signal("type") != 0 or not pet.is_animating(3):
             raise Failure("the pet does not answer a signal after the flood")
         after = settled_rss(pet, 5)
-        if after > baseline + RSS_SLACK_KB:
+        if not SANITIZED and after > baseline + RSS_SLACK_KB:
             raise Failure("resident memory %d kB after the flood, %d kB before" %
                           (after, baseline))
         if pet.stderr() != said_before:
