@@ -383,7 +383,8 @@ class SoakTest : public ::testing::TestWithParam<std::uint64_t> {
     return "signal \"" + fullName + "\"";
   }
 
-  // While the user works, mostly work; otherwise any name; now and then a stranger.
+  // While the user works, mostly work; otherwise any name; now and then a stranger, and now
+  // and then a burst.
   std::string hookSignal(bool working) {
     struct Signal {
       std::string fullName;
@@ -405,7 +406,12 @@ class SoakTest : public ::testing::TestWithParam<std::uint64_t> {
         all.push_back({odd, 0, 1});
       return all;
     }();
-    return postSignal(weighted(signals, working).fullName);
+    // Several hooks may fire within one turn of the loop.
+    const std::uint32_t burst = chance(0.15) ? 2 + m_script->uniform(5) : 1;
+    std::string description;
+    for (std::uint32_t i = 0; i < burst; ++i)
+      description += (i ? ", " : "") + postSignal(weighted(signals, working).fullName);
+    return description;
   }
 
   std::string userInput(bool) {
@@ -619,8 +625,13 @@ class SoakTest : public ::testing::TestWithParam<std::uint64_t> {
     const auto age = [&](bool on, Instant since) { return on ? now - since : 0.0; };
     EXPECT_LE(age(d.claudeWorking, d.lastWorkSignal), workingTimeout + nextRunWithin)
         << "still working";
-    EXPECT_LE(age(d.claudeWorking && d.activity != Activity::typing, d.lastActivitySignal),
-              activityLapse + nextRunWithin)
+    // An activity left from earlier work lapses once the assistant works again. Only a signal
+    // sets it working, and every signal is checked at the moment it is handled.
+    if (d.claudeWorking && !m_wasWorking) m_workingSince = now;
+    m_wasWorking = d.claudeWorking;
+    EXPECT_LE(age(d.claudeWorking && d.activity != Activity::typing,
+                  std::max(d.lastActivitySignal + activityLapse, m_workingSince)),
+              nextRunWithin)
         << "an old activity";
     EXPECT_LE(age(d.needsAttention, d.attentionSince), attentionTimeout + nextRunWithin)
         << "an old alert";
@@ -817,6 +828,8 @@ class SoakTest : public ::testing::TestWithParam<std::uint64_t> {
   Instant m_nextDay = 0;
   Instant m_lastBlocked = 0;
   Instant m_lastClear = 0;
+  bool m_wasWorking = false;
+  Instant m_workingSince = 0;
   int m_pressesToday = 0;
   int m_entriesSoFar = 0;
   std::uintmax_t m_bytesSoFar = 0;
