@@ -844,7 +844,7 @@ TEST_P(SoakTest, KeepsItsInvariantsThroughAWeekOfEvents) {
   runWeek();
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, SoakTest, ::testing::ValuesIn(defaultSeeds));
+INSTANTIATE_TEST_SUITE_P(Soak, SoakTest, ::testing::ValuesIn(defaultSeeds));
 
 }  // namespace
 }  // namespace pimsel
