@@ -8,12 +8,6 @@
 
 namespace pimsel::testing {
 
-// FIXME: tests/unit/app/SeededRandom.h defines an older SeededRandom, biased and with a
-// different layout, for the reel and contact-sheet tests. The inline namespace keeps the two
-// distinct classes inside one test program; once those tests include this header, that file
-// and this namespace can go.
-inline namespace unbiased {
-
 // Draws that run freely but repeat exactly for the same seed, so a long run that goes wrong
 // can be replayed.
 class SeededRandom : public Random {
@@ -37,5 +31,4 @@ class SeededRandom : public Random {
   std::mt19937_64 m_engine;
 };
 
-}  // namespace unbiased
 }  // namespace pimsel::testing

@@ -13,7 +13,7 @@
 #include <optional>
 
 #include "render/Outfit.h"
-#include "tests/unit/app/SeededRandom.h"
+#include "tests/support/SeededRandom.h"
 
 namespace pimsel {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "render/Outfit.h"
 #include "tests/support/AppFixture.h"
-#include "tests/unit/app/SeededRandom.h"
+#include "tests/support/SeededRandom.h"
 
 namespace pimsel {
 namespace {
