@@ -17,15 +17,10 @@
 
 #include "app/AppDelegate.h"
 #include "clips/ClipLibrary.h"
-#include "platform/linux/AtspiAccessibility.h"
-#include "platform/linux/DBusSystemEvents.h"
-#include "platform/linux/GLibEventLoop.h"
+#include "main/LinuxServices.h"
 #include "platform/linux/LinuxDeviceProbes.h"
 #include "platform/linux/NoAssistantControl.h"
-#include "platform/linux/SecureRandom.h"
 #include "platform/linux/SurfaceChoice.h"
-#include "platform/linux/SystemClock.h"
-#include "platform/linux/X11IdleMonitor.h"
 
 namespace {
 
@@ -60,20 +55,14 @@ void BM_HookSignalToFrame(benchmark::State& state) {
     return;
   }
   const ClipLibrary clips = buildClipLibrary();
-  GLibEventLoop loop;
-  SystemClock clock;
-  SecureRandom random;
+  LinuxServices services;
   std::string noWindow;
   const std::unique_ptr<Surface> window =
       std::getenv("DISPLAY") ? makeSurface(SurfaceKind::window, 6, noWindow) : nullptr;
   TimingSurface surface(window.get());
-  DBusSystemEvents events;
-  AtspiAccessibility accessibility;
   NoAssistantControl assistant;
-  X11IdleMonitor idle;
   LinuxDeviceProbes probes;
-  AppDelegate delegate(clips, PlatformServices{loop, clock, random, surface, events, accessibility,
-                                               assistant, idle, probes});
+  AppDelegate delegate(clips, services.with(surface, assistant, probes));
   delegate.applicationDidFinishLaunching({});
   delegate.forcedLook = Look{};  // undressed frames, whatever the hour
   // Let the opening wave end, so an interruptible clip is on screen.

@@ -24,15 +24,10 @@
 
 #include "app/AppDelegate.h"
 #include "clips/ClipLibrary.h"
-#include "platform/linux/AtspiAccessibility.h"
-#include "platform/linux/DBusSystemEvents.h"
-#include "platform/linux/GLibEventLoop.h"
+#include "main/LinuxServices.h"
 #include "platform/linux/LinuxDeviceProbes.h"
 #include "platform/linux/NoAssistantControl.h"
 #include "platform/linux/NullSurface.h"
-#include "platform/linux/SecureRandom.h"
-#include "platform/linux/SystemClock.h"
-#include "platform/linux/X11IdleMonitor.h"
 
 extern char** environ;
 
@@ -157,16 +152,10 @@ void BM_ProbeTick(benchmark::State& state) {
     return;
   }
   static const ClipLibrary clips = buildClipLibrary();
-  GLibEventLoop loop;
-  SystemClock clock;
-  SecureRandom random;
+  LinuxServices services;
   NullSurface surface;
-  DBusSystemEvents events;
-  AtspiAccessibility accessibility;
   NoAssistantControl assistant;
-  X11IdleMonitor idle;
-  AppDelegate delegate(clips, PlatformServices{loop, clock, random, surface, events, accessibility,
-                                               assistant, idle, *s.probes});
+  AppDelegate delegate(clips, services.with(surface, assistant, *s.probes));
   delegate.button = &surface;
   delegate.probeTick();  // the first tick also runs the hourly birthday search
   for (auto _ : state)

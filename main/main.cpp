@@ -18,16 +18,12 @@
 #include "app/SharedConstants.h"
 #include "clips/ClipLibrary.h"
 #include "main/HelperModes.h"
-#include "platform/linux/AtspiAccessibility.h"
-#include "platform/linux/DBusSystemEvents.h"
-#include "platform/linux/GLibEventLoop.h"
+#include "main/LinuxServices.h"
 #include "platform/linux/HookSignalSender.h"
 #include "platform/linux/LinuxDeviceProbes.h"
 #include "platform/linux/SecureRandom.h"
 #include "platform/linux/SurfaceChoice.h"
-#include "platform/linux/SystemClock.h"
 #include "platform/linux/X11AssistantControl.h"
-#include "platform/linux/X11IdleMonitor.h"
 
 namespace {
 
@@ -83,19 +79,13 @@ int runPet(const CommandLine& line, const ClipLibrary& clips) {
   g_unix_signal_add(SIGTERM, quit, mainLoop);
 
   {
-    GLibEventLoop loop;
-    SystemClock clock;
-    SecureRandom random;
-    DBusSystemEvents events;
-    AtspiAccessibility accessibility;
+    LinuxServices services;
     X11AssistantControl assistant;
-    X11IdleMonitor idle;
     LinuxDeviceProbes probes;
-    AppDelegate delegate(clips, PlatformServices{loop, clock, random, *surface, events,
-                                                 accessibility, assistant, idle, probes});
+    AppDelegate delegate(clips, services.with(*surface, assistant, probes));
     delegate.applicationDidFinishLaunching({.demo = line.demo, .demoAll = line.demoAll});
     // A bus that was missing at start or went away is looked for again now and then.
-    loop.runEvery(15, [&events] { events.retryIfDisconnected(); });
+    services.loop.runEvery(15, [&services] { services.events.retryIfDisconnected(); });
     g_main_loop_run(mainLoop);
   }
   surface.reset();  // restores the terminal before the process ends

@@ -11,15 +11,10 @@
 
 #include "app/AppDelegate.h"
 #include "clips/ClipLibrary.h"
-#include "platform/linux/AtspiAccessibility.h"
-#include "platform/linux/DBusSystemEvents.h"
-#include "platform/linux/GLibEventLoop.h"
+#include "main/LinuxServices.h"
 #include "platform/linux/LinuxDeviceProbes.h"
 #include "platform/linux/NoAssistantControl.h"
 #include "platform/linux/NullSurface.h"
-#include "platform/linux/SecureRandom.h"
-#include "platform/linux/SystemClock.h"
-#include "platform/linux/X11IdleMonitor.h"
 
 namespace pimsel {
 namespace {
@@ -43,17 +38,11 @@ bool runUntil(Predicate done) {
 TEST(HookDelivery, SignalsFromTheCommandLineReachTheStateOwner) {
   ASSERT_NE(std::getenv("DBUS_SESSION_BUS_ADDRESS"), nullptr) << "run under dbus-run-session";
   const ClipLibrary clips = buildClipLibrary();
-  GLibEventLoop loop;
-  SystemClock clock;
-  SecureRandom random;
+  LinuxServices services;
   NullSurface surface;
-  DBusSystemEvents events;
-  AtspiAccessibility accessibility;
   NoAssistantControl assistant;
-  X11IdleMonitor idle;
   LinuxDeviceProbes probes;
-  AppDelegate delegate(clips, PlatformServices{loop, clock, random, surface, events, accessibility,
-                                               assistant, idle, probes});
+  AppDelegate delegate(clips, services.with(surface, assistant, probes));
   delegate.applicationDidFinishLaunching({});
 
   send("working");

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "app/PlatformServices.h"
+#include "platform/linux/AtspiAccessibility.h"
+#include "platform/linux/DBusSystemEvents.h"
+#include "platform/linux/GLibEventLoop.h"
+#include "platform/linux/SecureRandom.h"
+#include "platform/linux/SystemClock.h"
+#include "platform/linux/X11IdleMonitor.h"
+
+namespace pimsel {
+
+// The real Linux services the state owner runs on. The surface, the assistant's window and
+// the device probes are left to each program: the pet, the benchmarks and the end-to-end
+// tests choose differently there.
+struct LinuxServices {
+  GLibEventLoop loop;
+  SystemClock clock;
+  SecureRandom random;
+  DBusSystemEvents events;
+  AtspiAccessibility accessibility;
+  X11IdleMonitor idle;
+
+  PlatformServices with(Surface& surface, AssistantControl& assistant, DeviceProbes& probes) {
+    return PlatformServices{loop,          clock,     random, surface, events,
+                            accessibility, assistant, idle,   probes};
+  }
+};
+
+}  // namespace pimsel
