@@ -52,6 +52,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
   line.installHooks = hasFlag(arguments, "--install-hooks");
   line.uninstallHooks = hasFlag(arguments, "--uninstall-hooks");
   line.statusLine = hasFlag(arguments, "--statusline");
+  line.boxed = hasFlag(arguments, "--boxed");
 
   if (auto scale = valueAfter(arguments, "--scale", seen)) {
     int value = 0;
@@ -76,7 +77,9 @@ A tiny pixel-art pet that acts out what your AI coding assistant and your comput
   --window            show the pet in a small always-on-top window (needs an X display)
   --terminal          show the pet in this terminal
   --tray              show the pet in the panel's status area (a StatusNotifierItem)
-  --scale N           window pixels per cell, 1 to 32 (default 4)
+  --scale N           window pixels per cell, 1 to 32 (default: 4 at 96 DPI, following
+                      the display's Xft.dpi)
+  --boxed             show the window as a black rectangle instead of the pet's own shape
   --demo              play the demonstration reel once before normal life begins
   --demo-all          play the reel in every outfit
   --render PATH       draw every frame of the main clips into the PNG file PATH and exit;

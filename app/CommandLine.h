@@ -27,7 +27,8 @@ struct CommandLine {
   bool installHooks = false;    // --install-hooks: add the pet's hooks to the tool's settings
   bool uninstallHooks = false;  // --uninstall-hooks: remove exactly those again
   bool statusLine = false;      // --statusline: keep the plan usage file from the status line
-  int scale = 4;                // window pixels per cell
+  std::optional<int> scale;     // window pixels per cell; none follows the display's DPI
+  bool boxed = false;           // --boxed: the window is the whole black rectangle
   // A usage mistake (a missing or bad value); the process says it and exits with status 2.
   std::optional<std::string> error;
 };

@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -15,6 +16,7 @@
 #include "app/AppDelegate.h"
 #include "app/CommandLine.h"
 #include "app/ContactSheet.h"
+#include "app/Log.h"
 #include "app/SharedConstants.h"
 #include "clips/ClipLibrary.h"
 #include "main/HelperModes.h"
@@ -62,9 +64,20 @@ SurfaceKind surfaceKindFor(SurfaceRequest request) {
   return SurfaceKind::automatic;
 }
 
+// The place the user dragged the window to is kept beside the log, in the user's state folder.
+std::filesystem::path windowPlaceFile() {
+  const std::filesystem::path log = logFilePath();
+  return log.empty() ? std::filesystem::path() : log.parent_path() / "window-place";
+}
+
 int runPet(const CommandLine& line, const ClipLibrary& clips) {
   std::string whyNot;
-  std::unique_ptr<Surface> surface = makeSurface(surfaceKindFor(line.surface), line.scale, whyNot);
+  const WindowOptions window{
+      .scale = line.scale,
+      .outline = line.boxed ? WindowOutline::boxed : WindowOutline::shaped,
+      .placeFile = windowPlaceFile(),
+  };
+  std::unique_ptr<Surface> surface = makeSurface(surfaceKindFor(line.surface), window, whyNot);
   if (!surface) {
     std::cerr << "pimsel: " << whyNot << "\n";
     return 1;

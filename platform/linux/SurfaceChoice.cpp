@@ -23,47 +23,51 @@ std::string noDisplayReason() {
   return std::string("the X display \"") + display + "\" cannot be opened";
 }
 
-std::unique_ptr<Surface> makeWindow(Display* display, int scale, std::string& whyNot) {
-  if (scale < minWindowScale || scale > maxWindowScale) {
+std::unique_ptr<Surface> makeWindow(Display* display, const WindowOptions& window,
+                                    std::string& whyNot) {
+  if (const auto scale = window.scale;
+      scale && (*scale < minWindowScale || *scale > maxWindowScale)) {
     XCloseDisplay(display);
     whyNot = "the window scale must be a whole number from " + std::to_string(minWindowScale) +
-             " to " + std::to_string(maxWindowScale) + ", not " + std::to_string(scale);
+             " to " + std::to_string(maxWindowScale) + ", not " + std::to_string(*scale);
     return nullptr;
   }
-  return std::make_unique<WindowSurface>(display, scale);
+  return std::make_unique<WindowSurface>(display, window);
 }
 
 // The automatic choice, for when the panel cannot have the pet; a reason it gives goes to stderr
 // since the pet carries on without it.
-std::unique_ptr<Surface> makeTrayFallback(int scale) {
+std::unique_ptr<Surface> makeTrayFallback(const WindowOptions& window) {
   std::string whyNot;
-  std::unique_ptr<Surface> surface = makeSurface(SurfaceKind::automatic, scale, whyNot);
+  std::unique_ptr<Surface> surface = makeSurface(SurfaceKind::automatic, window, whyNot);
   if (!surface) std::fprintf(stderr, "pimsel: %s\n", whyNot.c_str());
   return surface;
 }
 
-std::unique_ptr<Surface> makeTray(int scale, std::string& whyNot) {
+std::unique_ptr<Surface> makeTray(const WindowOptions& window, std::string& whyNot) {
   std::string busError;
   ConnectionPtr bus = connectToBus(Bus::session, trayBusTimeout, busError);
   if (!bus) {
     std::fprintf(stderr, "pimsel: %s; showing the pet outside the panel\n", busError.c_str());
-    return makeSurface(SurfaceKind::automatic, scale, whyNot);
+    return makeSurface(SurfaceKind::automatic, window, whyNot);
   }
-  return std::make_unique<TraySurface>(std::move(bus), [scale] { return makeTrayFallback(scale); });
+  return std::make_unique<TraySurface>(std::move(bus),
+                                       [window] { return makeTrayFallback(window); });
 }
 
 }  // namespace
 
-std::unique_ptr<Surface> makeSurface(SurfaceKind kind, int scale, std::string& whyNot) {
+std::unique_ptr<Surface> makeSurface(SurfaceKind kind, const WindowOptions& window,
+                                     std::string& whyNot) {
   whyNot.clear();
   switch (kind) {
     case SurfaceKind::automatic:
-      if (Display* display = XOpenDisplay(nullptr)) return makeWindow(display, scale, whyNot);
+      if (Display* display = XOpenDisplay(nullptr)) return makeWindow(display, window, whyNot);
       if (isatty(STDOUT_FILENO))
         return std::make_unique<TerminalSurface>(STDIN_FILENO, STDOUT_FILENO);
       return std::make_unique<NullSurface>();
     case SurfaceKind::window:
-      if (Display* display = XOpenDisplay(nullptr)) return makeWindow(display, scale, whyNot);
+      if (Display* display = XOpenDisplay(nullptr)) return makeWindow(display, window, whyNot);
       whyNot = noDisplayReason();
       return nullptr;
     case SurfaceKind::terminal:
@@ -72,11 +76,17 @@ std::unique_ptr<Surface> makeSurface(SurfaceKind kind, int scale, std::string& w
       whyNot = "standard output is not a terminal";
       return nullptr;
     case SurfaceKind::tray:
-      return makeTray(scale, whyNot);
+      return makeTray(window, whyNot);
     case SurfaceKind::none:
       return std::make_unique<NullSurface>();
   }
   return nullptr;
+}
+
+std::unique_ptr<Surface> makeSurface(SurfaceKind kind, int scale, std::string& whyNot) {
+  WindowOptions window;
+  window.scale = scale;
+  return makeSurface(kind, window, whyNot);
 }
 
 }  // namespace pimsel

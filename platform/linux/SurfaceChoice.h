@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/Surface.h"
+#include "platform/linux/WindowOptions.h"
 
 namespace pimsel {
 
@@ -16,8 +17,12 @@ enum class SurfaceKind { automatic, window, terminal, tray, none };
 inline constexpr int minWindowScale = 1;
 inline constexpr int maxWindowScale = 64;
 
-// Makes the surface of `kind`, a window at `scale` pixels per cell. Returns null, with a
-// one-line reason in `whyNot`, when that kind cannot be had here.
+// Makes the surface of `kind`, a window as `window` asks. Returns null, with a one-line reason
+// in `whyNot`, when that kind cannot be had here.
+std::unique_ptr<Surface> makeSurface(SurfaceKind kind, const WindowOptions& window,
+                                     std::string& whyNot);
+
+// The same with a shaped window at `scale` pixels per cell that remembers no place.
 std::unique_ptr<Surface> makeSurface(SurfaceKind kind, int scale, std::string& whyNot);
 
 }  // namespace pimsel

@@ -3,6 +3,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/shape.h>
 #include <cairo.h>
 #include <glib.h>
 #include <unistd.h>
@@ -15,13 +16,13 @@
 #include <initializer_list>
 #include <vector>
 
+#include "platform/linux/WindowPlaceFile.h"
+#include "platform/linux/X11Desktop.h"
 #include "render/Canvas.h"
 
 namespace pimsel {
 namespace {
 
-// Distance from the screen's top-right corner, clear of most panels.
-constexpr int cornerMargin = 32;
 // A pointer that moves further than this while a button is down drags instead of pressing.
 constexpr int dragThreshold = 4;
 // Rendered frames kept for reuse, as pixmaps in the X server: at the usual scales enough for
@@ -95,6 +96,8 @@ void setCardinal(Display* display, Window window, const char* property, long val
                   PropModeReplace, reinterpret_cast<unsigned char*>(&value), 1);
 }
 
+constexpr long windowEvents = ExposureMask | ButtonPressMask | ButtonReleaseMask | ButtonMotionMask;
+
 constexpr unsigned int anyButtonMask =
     Button1Mask | Button2Mask | Button3Mask | Button4Mask | Button5Mask;
 
@@ -102,11 +105,29 @@ bool isClickButton(unsigned int button) {
   return button >= Button1 && button <= Button3;
 }
 
+// The outline of the picture drawn in `surface`, an ARGB32 image whose alpha is the top byte
+// of each 32-bit pixel.
+std::shared_ptr<const WindowShape> outlineOf(cairo_surface_t* surface) {
+  const int width = cairo_image_surface_get_width(surface);
+  const int height = cairo_image_surface_get_height(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  const unsigned char* data = cairo_image_surface_get_data(surface);
+  std::vector<std::uint8_t> alpha(std::size_t(width) * std::size_t(height));
+  for (int y = 0; y < height; ++y) {
+    const auto* row = reinterpret_cast<const std::uint32_t*>(data + std::size_t(y) * stride);
+    for (int x = 0; x < width; ++x)
+      alpha[std::size_t(y) * std::size_t(width) + std::size_t(x)] = std::uint8_t(row[x] >> 24);
+  }
+  return std::make_shared<const WindowShape>(WindowShape::of(alpha, width, height));
+}
+
 }  // namespace
 
-WindowSurface::WindowSurface(Display* display, int scale)
+WindowSurface::WindowSurface(Display* display, const WindowOptions& options)
     : m_display(display),
-      m_scale(std::max(scale, 1)),
+      m_scale(std::max(options.scale.value_or(windowScaleForDpi(readXftDpi(display))), 1)),
+      m_outline(options.outline),
+      m_placeFile(options.placeFile),
       m_width(gridCols * m_scale),
       m_height(gridRows * m_scale) {
   XSetIOErrorHandler(onConnectionLost);
@@ -138,12 +159,14 @@ WindowSurface::~WindowSurface() {
 
 void WindowSurface::createWindow() {
   const int screen = DefaultScreen(m_display);
-  const int x = std::max(0, DisplayWidth(m_display, screen) - m_width - cornerMargin);
-  const int y = cornerMargin;
+  std::optional<RememberedPlace> remembered;
+  if (!m_placeFile.empty()) remembered = readRememberedPlace(m_placeFile);
+  const auto [x, y] = chooseWindowPlace(readMonitors(m_display), readWorkArea(m_display), m_width,
+                                        m_height, remembered);
 
   XSetWindowAttributes attributes{};
   attributes.background_pixel = BlackPixel(m_display, screen);
-  attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | ButtonMotionMask;
+  attributes.event_mask = windowEvents;
   m_window =
       XCreateWindow(m_display, RootWindow(m_display, screen), x, y, static_cast<unsigned>(m_width),
                     static_cast<unsigned>(m_height), 0, CopyFromParent, InputOutput, CopyFromParent,
@@ -237,10 +260,20 @@ void WindowSurface::handle(const XEvent& event) {
       break;
     }
     case ButtonRelease: {
-      if (!m_press || event.xbutton.button != m_press->button) break;
-      const bool tapped = !m_press->dragging;
+      const XButtonEvent& b = event.xbutton;
+      if (!m_press || b.button != m_press->button) break;
+      const Press press = *m_press;
       m_press.reset();
-      if (tapped && m_pressHandler) m_pressHandler();
+      if (press.dragging) {
+        // Where the drag puts the window, from the pointer: the window itself may not have
+        // caught up with the pointer yet when the button comes up.
+        const int x = press.windowX + b.x_root - press.pointerX;
+        const int y = press.windowY + b.y_root - press.pointerY;
+        XMoveWindow(m_display, m_window, x, y);
+        rememberPlace(x, y);
+      } else if (m_pressHandler) {
+        m_pressHandler();
+      }
       break;
     }
     default:
@@ -248,39 +281,66 @@ void WindowSurface::handle(const XEvent& event) {
   }
 }
 
+void WindowSurface::rememberPlace(int x, int y) {
+  if (m_placeFile.empty()) return;
+  // Read afresh: monitors come and go while the pet runs.
+  const auto place = placeToRemember(readMonitors(m_display), ScreenRect{x, y, m_width, m_height});
+  if (!place) return;
+  std::string error;
+  if (!writeRememberedPlace(m_placeFile, *place, error) && !m_placeWriteFailed) {
+    m_placeWriteFailed = true;
+    std::fprintf(stderr, "pimsel: cannot remember the window's place: %s\n", error.c_str());
+  }
+}
+
 void WindowSurface::show(const ImageRef& frame) {
   if (!frame || frame.get() == m_currentImage) return;
-  m_current = pixmapFor(frame);
+  const CachedFrame& entry = entryFor(frame);
+  m_current = entry.pixmap;
   m_currentImage = frame.get();
+  if (entry.shape) applyShape(entry);
   paintCurrent();
   XFlush(m_display);
+}
+
+void WindowSurface::applyShape(const CachedFrame& entry) {
+  // Many frames share an outline (a blink, a key pressed): the server need not redo it.
+  if (m_currentShape && *m_currentShape == *entry.shape) return;
+  m_currentShape = entry.shape;
+  // The server answers a grown outline with exposures, which would wake the pet for nothing:
+  // the whole frame is painted right after. Events caused by others meanwhile are covered by
+  // that painting too.
+  XSelectInput(m_display, m_window, windowEvents & ~ExposureMask);
+  XShapeCombineMask(m_display, m_window, ShapeBounding, 0, 0, entry.mask, ShapeSet);
+  XSelectInput(m_display, m_window, windowEvents);
 }
 
 void WindowSurface::setPressHandler(std::function<void()> handler) {
   m_pressHandler = std::move(handler);
 }
 
-unsigned long WindowSurface::pixmapFor(const ImageRef& frame) {
+const WindowSurface::CachedFrame& WindowSurface::entryFor(const ImageRef& frame) {
   if (auto found = m_cacheIndex.find(frame.get()); found != m_cacheIndex.end()) {
     m_cache.splice(m_cache.begin(), m_cache, found->second);
-    return found->second->pixmap;
+    return *found->second;
   }
-  m_cache.push_front(CachedFrame{frame, render(frame)});
+  m_cache.push_front(render(frame));
   m_cacheIndex.emplace(frame.get(), m_cache.begin());
   // The frame just added is at the front, so the one on screen is never the one dropped.
   while (m_cache.size() > m_cacheCapacity)
     dropOldestFrame();
-  return m_cache.front().pixmap;
+  return m_cache.front();
 }
 
 void WindowSurface::dropOldestFrame() {
   const CachedFrame& oldest = m_cache.back();
   XFreePixmap(m_display, oldest.pixmap);
+  if (oldest.mask) XFreePixmap(m_display, oldest.mask);
   m_cacheIndex.erase(oldest.image.get());
   m_cache.pop_back();
 }
 
-unsigned long WindowSurface::render(const ImageRef& frame) {
+WindowSurface::CachedFrame WindowSurface::render(const ImageRef& frame) {
   // One drawing buffer for every frame: a fresh one each time would grow and shrink the heap,
   // which costs more than the drawing itself.
   if (!m_scratch) m_scratch = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, m_width, m_height);
@@ -294,6 +354,11 @@ unsigned long WindowSurface::render(const ImageRef& frame) {
   // The picture goes onto a transparent buffer first: its clears must make pixels transparent,
   // which then show black, rather than wiping whatever lies below.
   frame->paint(cr);
+  cairo_surface_flush(surface);
+  CachedFrame entry;
+  entry.image = frame;
+  if (m_outline == WindowOutline::shaped) entry.shape = outlineOf(surface);
+  // Every transparent pixel left inside the outline, such as an eye hole, shows black.
   cairo_set_operator(cr, CAIRO_OPERATOR_DEST_OVER);
   cairo_set_source_rgb(cr, 0, 0, 0);
   cairo_paint(cr);
@@ -320,7 +385,13 @@ unsigned long WindowSurface::render(const ImageRef& frame) {
     image->data = nullptr;  // cairo's buffer, kept for the next frame
     XDestroyImage(image);
   }
-  return pixmap;
+  entry.pixmap = pixmap;
+  if (entry.shape) {
+    entry.mask = XCreateBitmapFromData(
+        m_display, m_window, reinterpret_cast<const char*>(entry.shape->bits().data()),
+        static_cast<unsigned>(m_width), static_cast<unsigned>(m_height));
+  }
+  return entry;
 }
 
 void WindowSurface::paintCurrent() {

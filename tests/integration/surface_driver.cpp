@@ -1,14 +1,15 @@
 // Shows a known picture on a surface and records presses, for the surface tests.
 //
-//   surface_driver [--surface automatic|window|terminal|none] [--scale N] [--log FILE]
-//                  [--exit-on-press]
+//   surface_driver [--surface automatic|window|terminal|none] [--scale N] [--boxed]
+//                  [--place-file FILE] [--log FILE] [--exit-on-press]
 //
 // It shows a second picture, then the known one, then each once more, so that the last
 // picture on screen is drawn over an earlier one. It writes "pid N" to the log at start, then
-// "window ID" for a window and "ready", "pressed" for each press, and "stopped" after SIGINT or
-// SIGTERM, when the surface has been destroyed. With --exit-on-press the first press calls exit(0)
-// while the surface lives. A surface that cannot be had exits with status 2 and the reason on
-// stderr.
+// "window ID" and "scale N" for a window and "ready", "pressed" for each press, and "stopped"
+// after SIGINT or SIGTERM, when the surface has been destroyed. Without --scale a window
+// follows the display's DPI; --place-file is where it remembers the place it is dragged to.
+// With --exit-on-press the first press calls exit(0) while the surface lives. A surface that
+// cannot be had exits with status 2 and the reason on stderr.
 #include <glib-unix.h>
 #include <glib.h>
 #include <unistd.h>
@@ -48,7 +49,7 @@ ImageRef otherImage(const ImageRef& known) {
 
 struct Options {
   SurfaceKind kind = SurfaceKind::automatic;
-  int scale = 4;
+  WindowOptions window;
   std::string logPath;
   bool exitOnPress = false;
 };
@@ -71,7 +72,11 @@ bool parse(int argc, char** argv, Options& options) {
         return false;
       }
     } else if (arg == "--scale" && hasValue) {
-      options.scale = std::atoi(argv[++i]);
+      options.window.scale = std::atoi(argv[++i]);
+    } else if (arg == "--boxed") {
+      options.window.outline = WindowOutline::boxed;
+    } else if (arg == "--place-file" && hasValue) {
+      options.window.placeFile = argv[++i];
     } else if (arg == "--log" && hasValue) {
       options.logPath = argv[++i];
     } else if (arg == "--exit-on-press") {
@@ -103,6 +108,7 @@ gboolean showNext(gpointer data) {
   if (run->next < run->sequence.size()) return G_SOURCE_CONTINUE;
   if (auto* window = dynamic_cast<WindowSurface*>(run->surface)) {
     note("window " + std::to_string(window->windowId()));
+    note("scale " + std::to_string(window->scale()));
   }
   note("ready");
   return G_SOURCE_REMOVE;
@@ -120,7 +126,9 @@ int main(int argc, char** argv) {
   using namespace pimsel;
   Options options;
   if (!parse(argc, argv, options)) {
-    std::fprintf(stderr, "usage: %s [--surface KIND] [--scale N] [--log FILE] [--exit-on-press]\n",
+    std::fprintf(stderr,
+                 "usage: %s [--surface KIND] [--scale N] [--boxed] [--place-file FILE] "
+                 "[--log FILE] [--exit-on-press]\n",
                  argv[0]);
     return 64;
   }
@@ -134,7 +142,7 @@ int main(int argc, char** argv) {
 
   note("pid " + std::to_string(getpid()));
   std::string whyNot;
-  std::unique_ptr<Surface> surface = makeSurface(options.kind, options.scale, whyNot);
+  std::unique_ptr<Surface> surface = makeSurface(options.kind, options.window, whyNot);
   if (!surface) {
     std::fprintf(stderr, "surface_driver: %s\n", whyNot.c_str());
     return 2;

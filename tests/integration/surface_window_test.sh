@@ -1,16 +1,21 @@
 #!/usr/bin/env bash
-# The window surface under Xvfb with openbox: the window's properties, size and place, the
-# picture on screen at its scale, a click, a drag, a redraw after being unmapped, the choice of
-# surface, and a clear exit when the X server goes away.
-#   surface_window_test.sh PATH/TO/surface_driver
+# The window surface under Xvfb with openbox, over a teal desktop window and below a panel: the
+# window's properties, size and place in the work area, the pet's own outline on screen with
+# its face filled, a click on the pet and one beside it that reaches the desktop, a drag that
+# is remembered across a restart, the boxed window, the scale that follows Xft.dpi, a redraw
+# after being unmapped, the choice of surface, and a clear exit when the X server goes away.
+# Xvfb offers one RandR monitor only, so the choice among several is left to the unit tests.
+#   surface_window_test.sh PATH/TO/surface_driver PATH/TO/desk_window
 set -euo pipefail
 
 driver=$1
-for tool in Xvfb openbox xdotool import xprop xwininfo; do
+desk=$2
+for tool in Xvfb openbox xdotool import xprop xwininfo xrdb; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
 done
 here=$(cd "$(dirname "$0")" && pwd)
 golden=$here/surface_golden.txt
+shape_golden=$here/surface_shape_golden.txt
 work=$(mktemp -d)
 pids=()
 
@@ -50,31 +55,47 @@ openbox --sm-disable --startup "touch $work/wm-ready" >"$work/openbox.log" 2>&1 
 pids+=($!)
 wait_for "[[ -e $work/wm-ready ]]"
 
-scale=4
-width=$((34 * scale))
-height=$((23 * scale))
-"$driver" --surface automatic --scale "$scale" --log "$work/log" 2>"$work/err" &
-driver_pid=$!
-pids+=("$driver_pid")
-wait_for "grep -qsx ready $work/log"
-window=$(awk '$1 == "window" { print $2 }' "$work/log")
-[[ -n $window ]] || fail "the automatic choice did not open a window: $(cat "$work/log")"
+# The desktop below everything, and a 40-pixel panel along the top that the work area leaves out.
+"$desk" desktop 1280 800 0 0 008080 "$work/desk.log" &
+pids+=($!)
+"$desk" panel 1280 40 0 0 404040 "$work/panel.log" &
+pids+=($!)
+wait_for "grep -qsx ready $work/desk.log && grep -qsx ready $work/panel.log"
+wait_for '[[ $(xprop -root _NET_WORKAREA) == *"= 0, 40, 1280, 760"* ]]'
+
+place_file=$work/state/pimsel/window-place
+# start_driver ARGS...: starts the driver on the automatic surface and waits for its window.
+start_driver() {
+  : >"$work/log"
+  "$driver" --surface automatic --place-file "$place_file" --log "$work/log" "$@" 2>"$work/err" &
+  driver_pid=$!
+  pids+=("$driver_pid")
+  wait_for "grep -qsx ready $work/log"
+  window=$(awk '$1 == "window" { print $2 }' "$work/log")
+  [[ -n $window ]] || fail "the automatic choice did not open a window: $(cat "$work/log")"
+  wait_for 'xprop -id "$window" WM_STATE | grep -q "window state: Normal"'
+}
+stop_driver() {
+  kill -TERM "$driver_pid"
+  wait "$driver_pid" || fail "the driver did not stop cleanly"
+}
 
 presses() { grep -cx pressed "$work/log" || true; }
+desk_presses() { grep -c '^press ' "$work/desk.log" || true; }
 geometry() {  # prints "X Y WIDTH HEIGHT" of the window on the screen
   xwininfo -id "$window" | awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
     /Width:/ { w = $NF } /Height:/ { h = $NF } END { print x, y, w, h }'
 }
+# shows_picture GOLDEN: the window's part of the screen looks like GOLDEN at $scale.
 shows_picture() {
   local x y w h
   read -r x y w h < <(geometry)
   import -window root -crop "${w}x${h}+$x+$y" +repage -depth 8 "$work/shot.rgb"
-  /usr/bin/python3 "$here/surface_check.py" window "$work/shot.rgb" "$scale" "$golden" \
-    >"$work/diff"
+  /usr/bin/python3 "$here/surface_check.py" window "$work/shot.rgb" "$scale" "$1" >"$work/diff"
 }
 check_picture() {
   local tries=40
-  until shows_picture; do
+  until shows_picture "$2"; do
     if ((--tries == 0)); then
       cat "$work/diff" >&2
       fail "$1: the screen does not show the picture"
@@ -83,8 +104,12 @@ check_picture() {
   done
 }
 
+scale=4
+width=$((34 * scale))
+height=$((23 * scale))
+start_driver --scale "$scale"
+
 # --- Properties, once the window manager has taken the window in.
-wait_for 'xprop -id "$window" WM_STATE | grep -q "window state: Normal"'
 wait_for '[[ $(xprop -id "$window" _NET_FRAME_EXTENTS) == *=* ]]'
 props=$(xprop -id "$window")
 expect_prop() {
@@ -105,20 +130,29 @@ for atom in _NET_WM_STATE_ABOVE _NET_WM_STATE_SKIP_TASKBAR _NET_WM_STATE_SKIP_PA
   grep -q "$atom" <<<"$state" || fail "$atom missing: $state"
 done
 
-# --- Size and place: near the screen's top-right corner.
+# --- Size and place: 32 pixels in from the top-right corner of the work area, below the panel.
 read -r x y w h < <(geometry)
 [[ $w == "$width" && $h == "$height" ]] || fail "size ${w}x$h, expected ${width}x$height"
-((x + w <= 1280 && x + w >= 1280 - 100 && y >= 0 && y <= 100)) || fail "placed at $x,$y"
+[[ "$x $y" == "$((1280 - width - 32)) $((40 + 32))" ]] || fail "placed at $x,$y"
+[[ -e $place_file ]] && fail "a place was remembered before any drag"
 
-check_picture "first show"
+# --- The pet's own outline: the desktop shows around it, its face stays filled.
+check_picture "first show" "$shape_golden"
 
-# --- A click is one press and leaves the window that was active as it was.
+# --- A click on the pet is one press and leaves the window that was active as it was; one
+# beside the pet, inside the window's rectangle, reaches the desktop below instead.
 active_before=$(xprop -root _NET_ACTIVE_WINDOW)
-xdotool mousemove $((x + 5 * scale)) $((y + 10 * scale)) click 1
+xdotool mousemove $((x + 4 * scale + 1)) $((y + 3 * scale + 1)) click 1  # a filled hole
 wait_for '[[ $(presses) == 1 ]]'
 sleep 0.3
 [[ $(presses) == 1 ]] || fail "one click gave $(presses) presses"
 [[ $(xprop -root _NET_ACTIVE_WINDOW) == "$active_before" ]] || fail "the click activated the pet"
+desk_before=$(desk_presses)
+xdotool mousemove $((x + 5 * scale + 1)) $((y + 10 * scale + 1)) click 1
+wait_for '[[ $(desk_presses) == $((desk_before + 1)) ]]'
+grep -qx "press $((x + 5 * scale + 1)) $((y + 10 * scale + 1))" "$work/desk.log" ||
+  fail "the desktop saw: $(tail -1 "$work/desk.log")"
+[[ $(presses) == 1 ]] || fail "a click beside the pet counted as a press"
 
 # --- A drag moves the window with the pointer and is no press; a small wobble is still a press.
 xdotool mousemove $((x + 10)) $((y + 10)) mousedown 1 mousemove $((x + 30)) $((y + 20)) \
@@ -130,12 +164,38 @@ read -r x y w h < <(geometry)
 xdotool mousemove $((x + 10)) $((y + 10)) mousedown 1 mousemove $((x + 12)) $((y + 11)) mouseup 1
 wait_for '[[ $(presses) == 2 ]]'
 [[ $(geometry) == "$x $y $w $h" ]] || fail "a wobble moved the window to $(geometry)"
-check_picture "after the drag"
+check_picture "after the drag" "$shape_golden"
 
-# --- Shown again after being unmapped and mapped: the last frame comes back.
+# --- The place is remembered in a private file in a private folder.
+wait_for "[[ -s $place_file ]]"
+[[ $(stat -c %a "$place_file") == 600 ]] || fail "place file mode $(stat -c %a "$place_file")"
+[[ $(stat -c %a "$(dirname "$place_file")") == 700 ]] || fail "state folder not private"
+
+# --- Shown again after being unmapped and mapped: the last frame and outline come back.
 xdotool windowunmap --sync "$window"
 xdotool windowmap --sync "$window"
-check_picture "after mapping again"
+check_picture "after mapping again" "$shape_golden"
+
+# --- A restart comes back to the dragged place; boxed, the window is the black rectangle.
+stop_driver
+start_driver --scale "$scale" --boxed
+[[ $(geometry) == "$x $y $w $h" ]] ||
+  fail "after a restart at $(geometry), not $x $y; remembered: $(cat "$place_file")"
+check_picture "boxed" "$golden"
+desk_before=$(desk_presses)
+xdotool mousemove $((x + 5 * scale + 1)) $((y + 10 * scale + 1)) click 1
+wait_for '[[ $(presses) == 1 ]]'
+[[ $(desk_presses) == "$desk_before" ]] || fail "a click on the boxed window reached the desktop"
+stop_driver
+
+# --- Without --scale the size follows Xft.dpi: 192 doubles it.
+echo "Xft.dpi: 192" | xrdb -merge
+start_driver
+scale=8
+grep -qx "scale $scale" "$work/log" || fail "at 192 DPI: $(grep scale "$work/log")"
+read -r x y w h < <(geometry)
+[[ $w == $((34 * scale)) && $h == $((23 * scale)) ]] || fail "at 192 DPI: ${w}x$h"
+check_picture "at 192 DPI" "$shape_golden"
 
 # --- The choice of surface.
 if DISPLAY='' "$driver" --surface window >/dev/null 2>"$work/nodisplay.err"; then

@@ -12,7 +12,8 @@ struct Case {
   bool demo = false;
   bool demoAll = false;
   SurfaceRequest surface = SurfaceRequest::automatic;
-  int scale = 4;
+  std::optional<int> scale = std::nullopt;
+  bool boxed = false;
   std::optional<std::string> signalName = std::nullopt;
   bool error = false;
 };
@@ -27,6 +28,7 @@ TEST_P(CommandLineCases, Parses) {
   EXPECT_EQ(line.demoAll, c.demoAll);
   EXPECT_EQ(line.surface, c.surface);
   EXPECT_EQ(line.scale, c.scale);
+  EXPECT_EQ(line.boxed, c.boxed);
   EXPECT_EQ(line.signalName, c.signalName);
   EXPECT_EQ(line.error.has_value(), c.error) << line.error.value_or("");
 }
@@ -66,6 +68,10 @@ INSTANTIATE_TEST_SUITE_P(
         Case{.name = "scaleZero", .arguments = {"--scale", "0"}, .error = true},
         Case{.name = "scaleNotANumber", .arguments = {"--scale", "6x"}, .error = true},
         Case{.name = "scaleMissing", .arguments = {"--scale"}, .error = true},
+        Case{.name = "boxedWithScale",
+             .arguments = {"--boxed", "--scale", "2"},
+             .scale = 2,
+             .boxed = true},
         Case{.name = "signal", .arguments = {"--signal", "working"}, .signalName = "working"},
         Case{.name = "signalMissing", .arguments = {"--signal"}, .error = true}),
     [](const ::testing::TestParamInfo<Case>& param) { return std::string(param.param.name); });
@@ -76,8 +82,8 @@ TEST(CommandLine, OutfitFlagsAndHelp) {
   EXPECT_TRUE(line.birthday && line.night && line.music && line.lowBattery && line.help);
   EXPECT_FALSE(parseCommandLine({"--version"}).help);
   EXPECT_TRUE(parseCommandLine({"--version"}).version);
-  for (const char* option : {"--window", "--terminal", "--tray", "--scale", "--demo", "--demo-all",
-                             "--render", "--signal", "--help", "--version"}) {
+  for (const char* option : {"--window", "--terminal", "--tray", "--scale", "--boxed", "--demo",
+                             "--demo-all", "--render", "--signal", "--help", "--version"}) {
     EXPECT_NE(usageText().find(option), std::string::npos) << option;
   }
 }
