@@ -96,8 +96,6 @@ void setCardinal(Display* display, Window window, const char* property, long val
                   PropModeReplace, reinterpret_cast<unsigned char*>(&value), 1);
 }
 
-constexpr long windowEvents = ExposureMask | ButtonPressMask | ButtonReleaseMask | ButtonMotionMask;
-
 constexpr unsigned int anyButtonMask =
     Button1Mask | Button2Mask | Button3Mask | Button4Mask | Button5Mask;
 
@@ -166,7 +164,11 @@ void WindowSurface::createWindow() {
 
   XSetWindowAttributes attributes{};
   attributes.background_pixel = BlackPixel(m_display, screen);
-  attributes.event_mask = windowEvents;
+  // No exposures: the frame on screen is also the window's background, which the server
+  // paints into exposed parts itself. A window manager that frames a shaped window reshapes
+  // its frame after every change of outline, exposing the window anew each time; answering
+  // those would wake the pet once more for most frames.
+  attributes.event_mask = ButtonPressMask | ButtonReleaseMask | ButtonMotionMask;
   m_window =
       XCreateWindow(m_display, RootWindow(m_display, screen), x, y, static_cast<unsigned>(m_width),
                     static_cast<unsigned>(m_height), 0, CopyFromParent, InputOutput, CopyFromParent,
@@ -235,9 +237,6 @@ void WindowSurface::dispatchEvents() {
 
 void WindowSurface::handle(const XEvent& event) {
   switch (event.type) {
-    case Expose:
-      if (event.xexpose.count == 0) paintCurrent();
-      break;
     case ButtonPress: {
       const XButtonEvent& b = event.xbutton;
       // With no button held before this one, an earlier press ended unseen (another client
@@ -298,6 +297,7 @@ void WindowSurface::show(const ImageRef& frame) {
   const CachedFrame& entry = entryFor(frame);
   m_current = entry.pixmap;
   m_currentImage = frame.get();
+  XSetWindowBackgroundPixmap(m_display, m_window, m_current);
   if (entry.shape) applyShape(entry);
   paintCurrent();
   XFlush(m_display);
@@ -307,12 +307,7 @@ void WindowSurface::applyShape(const CachedFrame& entry) {
   // Many frames share an outline (a blink, a key pressed): the server need not redo it.
   if (m_currentShape && *m_currentShape == *entry.shape) return;
   m_currentShape = entry.shape;
-  // The server answers a grown outline with exposures, which would wake the pet for nothing:
-  // the whole frame is painted right after. Events caused by others meanwhile are covered by
-  // that painting too.
-  XSelectInput(m_display, m_window, windowEvents & ~ExposureMask);
   XShapeCombineMask(m_display, m_window, ShapeBounding, 0, 0, entry.mask, ShapeSet);
-  XSelectInput(m_display, m_window, windowEvents);
 }
 
 void WindowSurface::setPressHandler(std::function<void()> handler) {
