@@ -47,19 +47,27 @@ std::array<ImageRef, 2> wholeChangeFrames() {
           Image::make({Image::Fill{canvas, Color{0.3, 0.2, 0.1, 1}}, Image::DrawImage{pet}})};
 }
 
-// One window for every run: the benchmark calls each function several times, and a new
-// connection right after a flood of frames on the last one may be refused by the server.
-Surface* window(benchmark::State& state) {
+// One window of each outline for every run: the benchmark calls each function several times,
+// and a new connection right after a flood of frames on the last one may be refused by the
+// server.
+Surface* window(benchmark::State& state, WindowOutline outline) {
   static std::string whyNot;
-  static const std::unique_ptr<Surface> surface =
-      makeSurface(SurfaceKind::window, windowScale, whyNot);
+  const auto make = [](WindowOutline kind) {
+    WindowOptions options;
+    options.scale = windowScale;
+    options.outline = kind;
+    return makeSurface(SurfaceKind::window, options, whyNot);
+  };
+  static const std::unique_ptr<Surface> shaped = make(WindowOutline::shaped);
+  static const std::unique_ptr<Surface> boxed = make(WindowOutline::boxed);
+  Surface* surface = outline == WindowOutline::shaped ? shaped.get() : boxed.get();
   if (!surface) state.SkipWithError(("no window: " + whyNot).c_str());
-  return surface.get();
+  return surface;
 }
 
 // The usual case: frames the window has shown before.
-void BM_WindowShow(benchmark::State& state) {
-  Surface* surface = window(state);
+void BM_WindowShow(benchmark::State& state, WindowOutline outline) {
+  Surface* surface = window(state, outline);
   if (!surface) return;
   const auto& frames = petFrames();
   for (const ImageRef& frame : frames)
@@ -68,11 +76,13 @@ void BM_WindowShow(benchmark::State& state) {
   for (auto _ : state)
     surface->show(frames[next++ % frames.size()]);
 }
-BENCHMARK(BM_WindowShow);
+BENCHMARK_CAPTURE(BM_WindowShow, shaped, WindowOutline::shaped);
+BENCHMARK_CAPTURE(BM_WindowShow, boxed, WindowOutline::boxed);
 
-// A frame never shown before, so painted from its display list first.
-void BM_WindowShowNewFrame(benchmark::State& state) {
-  Surface* surface = window(state);
+// A frame never shown before, so painted from its display list first (and, shaped, its
+// outline found).
+void BM_WindowShowNewFrame(benchmark::State& state, WindowOutline outline) {
+  Surface* surface = window(state, outline);
   if (!surface) return;
   const auto& frames = petFrames();
   std::size_t next = 0;
@@ -80,7 +90,8 @@ void BM_WindowShowNewFrame(benchmark::State& state) {
     surface->show(Image::make(frames[next++ % frames.size()]->ops()));
   }
 }
-BENCHMARK(BM_WindowShowNewFrame);
+BENCHMARK_CAPTURE(BM_WindowShowNewFrame, shaped, WindowOutline::shaped);
+BENCHMARK_CAPTURE(BM_WindowShowNewFrame, boxed, WindowOutline::boxed);
 
 // Writes into a pipe that a second thread empties, like a terminal reading its input.
 class DrainedPipe {

@@ -1,6 +1,9 @@
 #include "platform/linux/WindowShape.h"
 
+#include <algorithm>
 #include <cassert>
+#include <cstddef>
+#include <utility>
 
 namespace pimsel {
 
@@ -13,41 +16,59 @@ WindowShape WindowShape::of(std::span<const std::uint8_t> alpha, int width, int 
   const std::size_t count = std::size_t(width) * std::size_t(height);
   if (count == 0) return shape;
 
-  // Flood the see-through pixels in from the border, four neighbours at a time: a transparent
-  // pixel that touches the outside only at a corner is still a hole in the face.
-  std::vector<bool> outside(count, false);
-  std::vector<std::size_t> pending;
-  auto reach = [&](int x, int y) {
-    const std::size_t at = std::size_t(y) * std::size_t(width) + std::size_t(x);
-    if (outside[at] || alpha[at] >= opaqueAlpha) return;
-    outside[at] = true;
-    pending.push_back(at);
+  // Flood the see-through pixels in from the border, a run of a row at a time, spreading only
+  // to the rows above and below: a transparent pixel that touches the outside only at a corner
+  // is still a hole in the face.
+  enum : std::uint8_t { unseen, picture, outside };
+  std::vector<std::uint8_t> mark(count);
+  for (std::size_t i = 0; i < count; ++i)
+    mark[i] = alpha[i] >= opaqueAlpha ? picture : unseen;
+  const auto at = [width](int x, int y) {
+    return std::size_t(y) * std::size_t(width) + std::size_t(x);
   };
+  std::vector<std::pair<int, int>> seeds;
   for (int x = 0; x < width; ++x) {
-    reach(x, 0);
-    reach(x, height - 1);
+    seeds.emplace_back(x, 0);
+    seeds.emplace_back(x, height - 1);
   }
   for (int y = 0; y < height; ++y) {
-    reach(0, y);
-    reach(width - 1, y);
+    seeds.emplace_back(0, y);
+    seeds.emplace_back(width - 1, y);
   }
-  while (!pending.empty()) {
-    const std::size_t at = pending.back();
-    pending.pop_back();
-    const int x = int(at % std::size_t(width));
-    const int y = int(at / std::size_t(width));
-    if (x > 0) reach(x - 1, y);
-    if (x + 1 < width) reach(x + 1, y);
-    if (y > 0) reach(x, y - 1);
-    if (y + 1 < height) reach(x, y + 1);
+  while (!seeds.empty()) {
+    const auto [x, y] = seeds.back();
+    seeds.pop_back();
+    if (mark[at(x, y)] != unseen) continue;
+    int left = x;
+    while (left > 0 && mark[at(left - 1, y)] == unseen)
+      --left;
+    int right = x;
+    while (right + 1 < width && mark[at(right + 1, y)] == unseen)
+      ++right;
+    std::fill(mark.begin() + std::ptrdiff_t(at(left, y)),
+              mark.begin() + std::ptrdiff_t(at(right, y)) + 1, std::uint8_t(outside));
+    // One seed per run of unseen pixels next to this run.
+    for (const int row : {y - 1, y + 1}) {
+      if (row < 0 || row >= height) continue;
+      bool inRun = false;
+      for (int column = left; column <= right; ++column) {
+        const bool open = mark[at(column, row)] == unseen;
+        if (open && !inRun) seeds.emplace_back(column, row);
+        inRun = open;
+      }
+    }
   }
 
   shape.m_bits.assign(std::size_t(shape.m_bytesPerRow) * std::size_t(height), 0);
+  std::uint8_t* byte = shape.m_bits.data();
   for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      if (outside[std::size_t(y) * std::size_t(width) + std::size_t(x)]) continue;
-      shape.m_bits[std::size_t(y) * std::size_t(shape.m_bytesPerRow) + std::size_t(x / 8)] |=
-          std::uint8_t(1u << (x % 8));
+    const std::uint8_t* row = &mark[at(0, y)];
+    for (int x = 0; x < width; x += 8, ++byte) {
+      const int pixels = std::min(8, width - x);
+      unsigned bits = 0;
+      for (int bit = 0; bit < pixels; ++bit)
+        bits |= unsigned(row[x + bit] != outside) << bit;
+      *byte = std::uint8_t(bits);
     }
   }
   return shape;
