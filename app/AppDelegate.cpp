@@ -30,7 +30,9 @@ void AppDelegate::applicationDidFinishLaunching(LaunchOptions options) {
   const std::vector<std::string> names(signalNames.begin(), signalNames.end());
   m_services.events.subscribeHookSignals(
       std::string(notifyPrefix), names,
-      [this](const std::string& fullName) { deliverHookSignal(fullName); });
+      [this](const std::string& fullName, const std::string& session) {
+        deliverHookSignal(fullName, session);
+      });
 
   m_services.events.subscribeScreenLock([this](bool locked) {
     screenLocked = locked;
@@ -40,6 +42,9 @@ void AppDelegate::applicationDidFinishLaunching(LaunchOptions options) {
   // A second wake while the first greeting still waits adds none: announcements are unique.
   m_services.events.subscribeWake([this] { announce("hello", m_clips.wave); });
 
+  // Nothing on screen gives way yet: a warning found now is queued and plays right after the
+  // opening wave or the reel, instead of being cut by it a frame later.
+  interruptible = false;
   checkLimits();
   checkBattery();
 
@@ -53,12 +58,12 @@ void AppDelegate::applicationDidFinishLaunching(LaunchOptions options) {
   }
 }
 
-void AppDelegate::deliverHookSignal(const std::string& fullName) {
+void AppDelegate::deliverHookSignal(const std::string& fullName, const std::string& session) {
   if (fullName.empty()) return;
   // Only names built with the prefix are subscribed, so the prefix is cut by its length.
   std::string name =
       fullName.size() > notifyPrefix.size() ? fullName.substr(notifyPrefix.size()) : std::string();
-  m_services.loop.runAfter(0, [this, name = std::move(name)] { signal(name); });
+  m_services.loop.runAfter(0, [this, name = std::move(name), session] { signal(name, session); });
 }
 
 void AppDelegate::limitsTick() {

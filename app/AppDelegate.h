@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/Announcement.h"
+#include "app/AssistantSessions.h"
 #include "app/PlatformServices.h"
 #include "clips/Activity.h"
 #include "clips/Clip.h"
@@ -72,7 +73,8 @@ class AppDelegate {
   void next();
 
   // Signal intake.
-  void signal(const std::string& name);
+  // `session` is the id the signal carries; empty for the anonymous session.
+  void signal(const std::string& name, const std::string& session = {});
   void poke();
   void announce(const std::string& name, const Clip& frames);
   void react();
@@ -150,6 +152,11 @@ class AppDelegate {
   std::optional<Look> forcedLook;
   std::map<std::string, double> lastDesktopUsage;
   std::optional<TimerId> pendingTap;
+  // The assistant's sessions: which work and which wait for the user. Working and attention
+  // above are their sum.
+  AssistantSessions sessions;
+  // A command was reported and its result has not come yet: its activity holds meanwhile.
+  bool commandRunning = false;
 
  private:
   void step(std::shared_ptr<const Clip> clip, std::size_t position, Continuation then);
@@ -158,7 +165,9 @@ class AppDelegate {
   // Drops whatever the pet holds, sits or lies on, for the urgent scenes.
   void dropEverything();
   Continuation thenNext();
-  void deliverHookSignal(const std::string& fullName);
+  void deliverHookSignal(const std::string& fullName, const std::string& session);
+  // No session waits for the user any more.
+  void endAllAttention();
 
   const ClipLibrary& m_clips;
   PlatformServices m_services;

@@ -4,6 +4,8 @@
 #include <string_view>
 #include <utility>
 
+#include "app/AssistantSessions.h"
+
 namespace pimsel {
 namespace {
 
@@ -26,16 +28,16 @@ constexpr std::array<Pair, 13> preToolSignals{{
     {"AskUserQuestion", "question"},
 }};
 
-constexpr std::array<Pair, 3> notificationSignals{{
+// "idle_prompt" is the tool's ordinary "finished, waiting for you" after a Stop: nothing new.
+constexpr std::array<Pair, 2> notificationSignals{{
     {"permission_prompt", "attention"},
     {"elicitation_dialog", "question"},
-    {"idle_prompt", "question"},
 }};
 
 template <std::size_t N>
-std::optional<HookAction> lookUp(const std::array<Pair, N>& table, std::string_view key) {
+std::optional<std::string_view> lookUp(const std::array<Pair, N>& table, std::string_view key) {
   for (const auto& [name, signal] : table)
-    if (name == key) return HookAction{std::string(signal)};
+    if (name == key) return signal;
   return std::nullopt;
 }
 
@@ -46,23 +48,53 @@ std::string_view stringField(const nlohmann::json& event, const char* name) {
   return it->get_ref<const std::string&>();
 }
 
+bool isTrue(const nlohmann::json& event, const char* name) {
+  const auto it = event.find(name);
+  return it != event.end() && it->is_boolean() && it->get<bool>();
+}
+
+// The signals of one event, before the session is attached; empty when it means nothing.
+std::vector<std::string> signalsFor(const nlohmann::json& event) {
+  using Signals = std::vector<std::string>;
+  const std::string_view name = stringField(event, "hook_event_name");
+  const std::string_view tool = stringField(event, "tool_name");
+  const bool isBash = tool == "Bash";
+  if (name == "UserPromptSubmit") return {"working"};
+  // Every tool event means the assistant goes on, so each also says "working": that ends an
+  // alert once the user has answered it, and never the moment it is raised.
+  if (name == "PreToolUse") {
+    Signals signals{"working"};
+    if (const auto signal = lookUp(preToolSignals, tool)) signals.emplace_back(*signal);
+    return signals;
+  }
+  if (name == "PostToolUse") return isBash ? Signals{"working", "passed"} : Signals{"working"};
+  if (name == "PostToolUseFailure") {
+    // No Stop follows a tool the user interrupted: the turn is over.
+    if (isTrue(event, "is_interrupt")) return isBash ? Signals{"failed", "done"} : Signals{"done"};
+    return isBash ? Signals{"working", "failed"} : Signals{"working"};
+  }
+  if (name == "PermissionRequest") return {"attention"};
+  if (name == "SubagentStop") return {"agentsback"};
+  if (name == "Notification") {
+    if (const auto signal = lookUp(notificationSignals, stringField(event, "notification_type")))
+      return {std::string(*signal)};
+    return {};
+  }
+  if (name == "Stop" || name == "SessionEnd") return {"done"};
+  if (name == "StopFailure" && stringField(event, "error") == "rate_limit") return {"limit"};
+  return {};
+}
+
 }  // namespace
 
 std::optional<HookAction> hookActionFor(const nlohmann::json& event) {
   if (!event.is_object()) return std::nullopt;
-  const std::string_view name = stringField(event, "hook_event_name");
-  const std::string_view tool = stringField(event, "tool_name");
-  if (name == "UserPromptSubmit") return HookAction{"working"};
-  if (name == "PreToolUse") return lookUp(preToolSignals, tool);
-  if (name == "PostToolUse" && tool == "Bash") return HookAction{"passed"};
-  if (name == "PostToolUseFailure" && tool == "Bash") return HookAction{"failed"};
-  if (name == "SubagentStop") return HookAction{"agentsback"};
-  if (name == "Notification")
-    return lookUp(notificationSignals, stringField(event, "notification_type"));
-  if (name == "Stop") return HookAction{"done"};
-  if (name == "StopFailure" && stringField(event, "error") == "rate_limit")
-    return HookAction{"limit", HookNote::limitHit};
-  return std::nullopt;
+  std::vector<std::string> signals = signalsFor(event);
+  if (signals.empty()) return std::nullopt;
+  const HookNote note = signals.front() == "limit" ? HookNote::limitHit : HookNote::none;
+  // An id the pet would not keep travels as none: the same anonymous session, and the bus
+  // never sees text it cannot carry.
+  return HookAction{std::move(signals), sessionKey(stringField(event, "session_id")), note};
 }
 
 }  // namespace pimsel

@@ -39,9 +39,15 @@ void AppDelegate::dropEverything() {
 // is started not interruptible, so cutting a clip short never loses a change.
 void AppDelegate::next() {
   const Instant now = m_services.clock.now();
-  if (claudeWorking && now - lastWorkSignal > workingTimeout) claudeWorking = false;
-  if (needsAttention && now - attentionSince > attentionTimeout) needsAttention = false;
-  if (claudeWorking && activity != Activity::typing && now - lastActivitySignal > activityLapse)
+  if (claudeWorking && now - lastWorkSignal > workingTimeout) {
+    claudeWorking = false;
+    commandRunning = false;
+  }
+  if (needsAttention && now - attentionSince > attentionTimeout) endAllAttention();
+  // A command holds its activity until its result comes, however long it runs.
+  const bool awaitingResult = activity == Activity::command && commandRunning;
+  if (claudeWorking && activity != Activity::typing && now - lastActivitySignal > activityLapse &&
+      !awaitingResult)
     activity = Activity::typing;
 
   auto then = [this](auto change) -> Continuation {

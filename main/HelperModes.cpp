@@ -157,7 +157,7 @@ int runHookMode(std::istream& in) {
         !writeFileAtomically(folder / "pimsel-limit-hit.json", *input, privateFile, error))
       std::cerr << "pimsel: cannot keep the limit-hit note: " << error << "\n";
   }
-  if (!emitHookSignal(action->signal, error))
+  if (!emitHookSignals(action->signals, action->session, error))
     std::cerr << "pimsel: cannot send the signal: " << error << "\n";
   return 0;
 }

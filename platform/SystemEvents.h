@@ -10,11 +10,12 @@ namespace pimsel {
 class SystemEvents {
  public:
   virtual ~SystemEvents() = default;
-  // Delivers each hook signal whose name is `prefix` + one of `names`, with its full name.
-  // Returns false, after saying why once on standard error, when no session bus answers.
+  // Delivers each hook signal whose name is `prefix` + one of `names`, with its full name and
+  // the session id it carries (empty when it carries none). Returns false, after saying why
+  // once on standard error, when no session bus answers.
+  using HookHandler = std::function<void(const std::string& fullName, const std::string& session)>;
   virtual bool subscribeHookSignals(const std::string& prefix,
-                                    const std::vector<std::string>& names,
-                                    std::function<void(const std::string& fullName)> handler) = 0;
+                                    const std::vector<std::string>& names, HookHandler handler) = 0;
   // `handler(true)` when the screen locks, `handler(false)` when it unlocks.
   virtual void subscribeScreenLock(std::function<void(bool locked)> handler) = 0;
   // The machine or its screens woke.

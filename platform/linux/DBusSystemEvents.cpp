@@ -36,7 +36,7 @@ DBusSystemEvents::~DBusSystemEvents() {
 
 bool DBusSystemEvents::subscribeHookSignals(const std::string& prefix,
                                             const std::vector<std::string>& names,
-                                            std::function<void(const std::string&)> handler) {
+                                            HookHandler handler) {
   m_hookPrefix = prefix;
   // A signal's full name is its interface, a dot and its member.
   m_hookInterface = prefix;
@@ -179,10 +179,19 @@ void DBusSystemEvents::reportLock(bool locked) {
 }
 
 void DBusSystemEvents::onHookSignal(GDBusConnection*, const gchar*, const gchar*, const gchar*,
-                                    const gchar* member, GVariant*, gpointer self) {
+                                    const gchar* member, GVariant* parameters, gpointer self) {
   auto* events = static_cast<DBusSystemEvents*>(self);
   if (!events->m_hookNames.contains(member)) return;
-  if (events->m_hookHandler) events->m_hookHandler(events->m_hookPrefix + member);
+  // The session id is the first argument when it is a string; a signal without one, or with
+  // arguments of another shape, comes from the anonymous session.
+  std::string session;
+  if (parameters && g_variant_n_children(parameters) > 0) {
+    GVariant* first = g_variant_get_child_value(parameters, 0);
+    if (g_variant_is_of_type(first, G_VARIANT_TYPE_STRING))
+      session = g_variant_get_string(first, nullptr);
+    g_variant_unref(first);
+  }
+  if (events->m_hookHandler) events->m_hookHandler(events->m_hookPrefix + member, session);
 }
 
 void DBusSystemEvents::onScreenSaverSignal(GDBusConnection*, const gchar*, const gchar*,

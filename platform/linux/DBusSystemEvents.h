@@ -25,7 +25,7 @@ class DBusSystemEvents final : public SystemEvents {
   DBusSystemEvents& operator=(const DBusSystemEvents&) = delete;
 
   bool subscribeHookSignals(const std::string& prefix, const std::vector<std::string>& names,
-                            std::function<void(const std::string& fullName)> handler) override;
+                            HookHandler handler) override;
   void subscribeScreenLock(std::function<void(bool locked)> handler) override;
   void subscribeWake(std::function<void()> handler) override;
 
@@ -72,7 +72,7 @@ class DBusSystemEvents final : public SystemEvents {
   std::string m_hookPrefix;
   std::string m_hookInterface;
   std::unordered_set<std::string> m_hookNames;
-  std::function<void(const std::string&)> m_hookHandler;
+  HookHandler m_hookHandler;
 
   std::function<void(bool)> m_lockHandler;
   bool m_locked = false;

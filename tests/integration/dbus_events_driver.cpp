@@ -84,7 +84,9 @@ int main(int argc, char** argv) {
   pimsel::DBusSystemEvents events;
   if (hooks) {
     bool subscribed = events.subscribeHookSignals(
-        "com.pimsel.", hookNames, [](const std::string& fullName) { say("hook " + fullName); });
+        "com.pimsel.", hookNames, [](const std::string& fullName, const std::string& session) {
+          say("hook " + fullName + (session.empty() ? "" : " " + session));
+        });
     say(std::string("hooks subscribed: ") + (subscribed ? "true" : "false"));
   }
   if (lock) events.subscribeScreenLock([](bool locked) { say(locked ? "locked" : "unlocked"); });

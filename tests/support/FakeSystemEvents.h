@@ -12,7 +12,7 @@ namespace pimsel::testing {
 class FakeSystemEvents : public SystemEvents {
  public:
   bool subscribeHookSignals(const std::string& prefix, const std::vector<std::string>& names,
-                            std::function<void(const std::string&)> handler) override {
+                            HookHandler handler) override {
     hookPrefix = prefix;
     hookNames = names;
     m_hook = std::move(handler);
@@ -23,8 +23,8 @@ class FakeSystemEvents : public SystemEvents {
   }
   void subscribeWake(std::function<void()> handler) override { m_wake = std::move(handler); }
 
-  void post(const std::string& fullName) {
-    if (m_hook) m_hook(fullName);
+  void post(const std::string& fullName, const std::string& session = {}) {
+    if (m_hook) m_hook(fullName, session);
   }
   void lock(bool locked) {
     if (m_lock) m_lock(locked);
@@ -38,7 +38,7 @@ class FakeSystemEvents : public SystemEvents {
   std::vector<std::string> hookNames;
 
  private:
-  std::function<void(const std::string&)> m_hook;
+  HookHandler m_hook;
   std::function<void(bool)> m_lock;
   std::function<void()> m_wake;
 };

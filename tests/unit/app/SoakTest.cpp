@@ -626,11 +626,15 @@ class SoakTest : public ::testing::TestWithParam<std::uint64_t> {
     EXPECT_LE(age(d.claudeWorking, d.lastWorkSignal), workingTimeout + nextRunWithin)
         << "still working";
     // An activity left from earlier work lapses once the assistant works again. Only a signal
-    // sets it working, and every signal is checked at the moment it is handled.
+    // sets it working, and every signal is checked at the moment it is handled. A command
+    // whose result has not come holds its activity.
     if (d.claudeWorking && !m_wasWorking) m_workingSince = now;
     m_wasWorking = d.claudeWorking;
-    EXPECT_LE(age(d.claudeWorking && d.activity != Activity::typing,
-                  std::max(d.lastActivitySignal + activityLapse, m_workingSince)),
+    const bool awaitingResult = d.activity == Activity::command && d.commandRunning;
+    if (m_wasAwaitingResult && !awaitingResult) m_holdEndedAt = now;
+    m_wasAwaitingResult = awaitingResult;
+    EXPECT_LE(age(d.claudeWorking && d.activity != Activity::typing && !awaitingResult,
+                  std::max({d.lastActivitySignal + activityLapse, m_workingSince, m_holdEndedAt})),
               nextRunWithin)
         << "an old activity";
     EXPECT_LE(age(d.needsAttention, d.attentionSince), attentionTimeout + nextRunWithin)
@@ -830,6 +834,8 @@ class SoakTest : public ::testing::TestWithParam<std::uint64_t> {
   Instant m_lastClear = 0;
   bool m_wasWorking = false;
   Instant m_workingSince = 0;
+  bool m_wasAwaitingResult = false;
+  Instant m_holdEndedAt = 0;
   int m_pressesToday = 0;
   int m_entriesSoFar = 0;
   std::uintmax_t m_bytesSoFar = 0;
