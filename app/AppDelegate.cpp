@@ -30,8 +30,8 @@ void AppDelegate::applicationDidFinishLaunching(LaunchOptions options) {
   const std::vector<std::string> names(signalNames.begin(), signalNames.end());
   m_services.events.subscribeHookSignals(
       std::string(notifyPrefix), names,
-      [this](const std::string& fullName, const std::string& session) {
-        deliverHookSignal(fullName, session);
+      [this](const std::string& fullName, const HookSignalOrigin& origin) {
+        deliverHookSignal(fullName, origin);
       });
 
   m_services.events.subscribeScreenLock([this](bool locked) {
@@ -58,12 +58,12 @@ void AppDelegate::applicationDidFinishLaunching(LaunchOptions options) {
   }
 }
 
-void AppDelegate::deliverHookSignal(const std::string& fullName, const std::string& session) {
+void AppDelegate::deliverHookSignal(const std::string& fullName, const HookSignalOrigin& origin) {
   if (fullName.empty()) return;
   // Only names built with the prefix are subscribed, so the prefix is cut by its length.
   std::string name =
       fullName.size() > notifyPrefix.size() ? fullName.substr(notifyPrefix.size()) : std::string();
-  m_services.loop.runAfter(0, [this, name = std::move(name), session] { signal(name, session); });
+  m_services.loop.runAfter(0, [this, name = std::move(name), origin] { signal(name, origin); });
 }
 
 void AppDelegate::limitsTick() {

@@ -73,8 +73,8 @@ class AppDelegate {
   void next();
 
   // Signal intake.
-  // `session` is the id the signal carries; empty for the anonymous session.
-  void signal(const std::string& name, const std::string& session = {});
+  // `origin` is what the signal says about where it comes from (nothing, for a bare one).
+  void signal(const std::string& name, const HookSignalOrigin& origin = {});
   void poke();
   void announce(const std::string& name, const Clip& frames);
   void react();
@@ -165,7 +165,7 @@ class AppDelegate {
   // Drops whatever the pet holds, sits or lies on, for the urgent scenes.
   void dropEverything();
   Continuation thenNext();
-  void deliverHookSignal(const std::string& fullName, const std::string& session);
+  void deliverHookSignal(const std::string& fullName, const HookSignalOrigin& origin);
   // No session waits for the user any more.
   void endAllAttention();
 

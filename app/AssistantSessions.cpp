@@ -6,8 +6,8 @@
 
 namespace pimsel {
 
-std::string sessionKey(std::string_view id) {
-  if (id.size() > maxSessionIdLength) return {};
+std::string usableId(std::string_view id) {
+  if (id.size() > maxIdLength) return {};
   const bool control = std::any_of(id.begin(), id.end(), [](char c) {
     const auto byte = static_cast<unsigned char>(c);
     return byte < 0x20 || byte == 0x7f;

@@ -94,7 +94,8 @@ std::optional<HookAction> hookActionFor(const nlohmann::json& event) {
   const HookNote note = signals.front() == "limit" ? HookNote::limitHit : HookNote::none;
   // An id the pet would not keep travels as none: the same anonymous session, and the bus
   // never sees text it cannot carry.
-  return HookAction{std::move(signals), sessionKey(stringField(event, "session_id")), note};
+  return HookAction{std::move(signals), usableId(stringField(event, "session_id")),
+                    usableId(stringField(event, "tool_use_id")), note};
 }
 
 }  // namespace pimsel

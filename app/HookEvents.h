@@ -14,6 +14,7 @@ enum class HookNote { none, limitHit };
 struct HookAction {
   std::vector<std::string> signals;  // hook signal names, sent in this order
   std::string session;               // the tool's session id; empty: the anonymous session
+  std::string toolUseId;             // the tool use the event belongs to; empty for other events
   HookNote note = HookNote::none;
 };
 

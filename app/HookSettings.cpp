@@ -15,19 +15,22 @@ struct HookedEvent {
   const char* matcher;  // empty: the event takes no matcher
 };
 
-// The tool events the pet follows; the tool's names narrow the busy tool events down to the
-// tools the pet acts out, so the others never start a process.
-constexpr std::array<HookedEvent, 8> hookedEvents{{
+// The tool events the pet follows. The tool's names narrow the start of a tool down to the
+// tools the pet acts out, so the others never start a process there; the end of every tool
+// counts, since any of them may have waited for the user's permission and goes on now.
+constexpr std::array<HookedEvent, 10> hookedEvents{{
     {"UserPromptSubmit", ""},
     {"PreToolUse",
      "Edit|Write|MultiEdit|NotebookEdit|Read|Glob|Grep|WebFetch|WebSearch|Bash|Agent|Task|"
      "AskUserQuestion"},
-    {"PostToolUse", "Bash"},
-    {"PostToolUseFailure", "Bash"},
+    {"PostToolUse", ""},
+    {"PostToolUseFailure", ""},
+    {"PermissionRequest", ""},
     {"SubagentStop", ""},
     {"Notification", ""},
     {"Stop", ""},
     {"StopFailure", ""},
+    {"SessionEnd", ""},
 }};
 
 bool isPimselHook(const Json& hook) {

@@ -13,19 +13,41 @@ std::optional<Activity> activityFor(const std::string& name) {
   return std::nullopt;
 }
 
+// Whether `name` tells of one session's own course (work, alerts, results, its end), which a
+// later "done" of that session makes out of date.
+bool followsSessionCourse(const std::string& name) {
+  return name != "limit" && name != "agents" && name != "agentsback";
+}
+
+bool contains(const std::deque<std::string>& list, const std::string& item) {
+  return std::find(list.begin(), list.end(), item) != list.end();
+}
+
 }  // namespace
 
-void AppDelegate::signal(const std::string& name, const std::string& sessionId) {
+void AppDelegate::signal(const std::string& name, const HookSignalOrigin& origin) {
   const Instant now = m_services.clock.now();
-  const std::string key = sessionKey(sessionId);
+  const bool known = name == "working" || name == "done" || name == "limit" ||
+                     name == "attention" || name == "question" || activityFor(name) ||
+                     name == "passed" || name == "failed" || name == "agents" ||
+                     name == "agentsback";
+  if (!known) return;
+  AssistantSession& session = sessionFor(sessions, usableId(origin.session), now);
+  session.lastHeard = now;
+  // Hook events run as processes of their own and may arrive out of order. Their moments
+  // put them back: what a session did before its last "done" is over. (A moment from the
+  // future counts as now.)
+  const bool stamped = origin.sentAt.has_value();
+  const Instant sentAt = stamped ? std::min(origin.sentAt.value_or(now), now) : now;
+  if (stamped && followsSessionCourse(name) && sentAt < session.doneAt) return;
+  const std::string toolUseId = usableId(origin.toolUseId);
+
   if (name == "working") {
     lastWorkSignal = now;
-    AssistantSession& session = sessionFor(sessions, key, now);
     session.working = true;
     session.lastWork = now;
     bool attentionEnded = false;
-    // A session goes on past the alert it raised; an alert no session claims (lapsed
-    // stamps, say) is anyone's.
+    // A session goes on past the alert it raised; an alert no session claims is anyone's.
     const bool ownAlert = session.askedForAttention || !anyAsksForAttention(sessions);
     const Instant raisedAt =
         session.askedForAttention ? session.lastAttention : lastAttentionSignal;
@@ -39,10 +61,9 @@ void AppDelegate::signal(const std::string& name, const std::string& sessionId) 
     claudeWorking = true;
     if (!wasWorking || attentionEnded) poke();
   } else if (name == "done") {
-    if (const auto found = sessions.find(key); found != sessions.end()) {
-      found->second.working = false;
-      found->second.askedForAttention = false;
-    }
+    session.working = false;
+    session.askedForAttention = false;
+    if (stamped) session.doneAt = std::max(session.doneAt, sentAt);
     // Another session that still works keeps the pet at work, until its own lapse.
     const std::optional<Instant> stillWorking = latestWork(sessions, now);
     claudeWorking = stillWorking.has_value();
@@ -51,13 +72,13 @@ void AppDelegate::signal(const std::string& name, const std::string& sessionId) 
     poke();
   } else if (name == "limit") {
     // The limit is the account's: every session has stopped.
-    sessions.clear();
+    for (auto& [key, each] : sessions)
+      each.working = each.askedForAttention = false;
     claudeWorking = false;
     needsAttention = false;
     if (const auto resetsAt = limitResetTime()) upcomingResets["limit"] = *resetsAt;
     announce("stop", m_clips.stopSign);
   } else if (name == "attention" || name == "question") {
-    AssistantSession& session = sessionFor(sessions, key, now);
     session.askedForAttention = true;
     session.lastAttention = now;
     needsAttention = true;
@@ -66,7 +87,6 @@ void AppDelegate::signal(const std::string& name, const std::string& sessionId) 
     lastAttentionSignal = now;
     poke();
   } else if (auto kind = activityFor(name)) {
-    AssistantSession& session = sessionFor(sessions, key, now);
     session.working = true;
     session.lastWork = now;
     activity = *kind;
@@ -74,9 +94,28 @@ void AppDelegate::signal(const std::string& name, const std::string& sessionId) 
     lastWorkSignal = now;
     claudeWorking = true;
     commandRunning = activity == Activity::command;
-    if (activity == Activity::command) pendingResult.reset();
+    if (activity == Activity::command) {
+      pendingResult.reset();
+      if (!toolUseId.empty()) {
+        keepRecent(session.startedCommands, toolUseId);
+        // A quick command's result may have come first: the command is over already.
+        auto& early = session.earlyResults;
+        const auto result = std::find_if(early.begin(), early.end(),
+                                         [&](const auto& r) { return r.first == toolUseId; });
+        if (result != early.end()) {
+          pendingResult = result->second;
+          commandRunning = false;
+          early.erase(result);
+        }
+      }
+    }
     poke();
   } else if (name == "passed" || name == "failed") {
+    if (!toolUseId.empty() && !contains(session.startedCommands, toolUseId)) {
+      // Its "command" is still on the way; it takes the result when it comes.
+      keepRecent(session.earlyResults, std::pair(toolUseId, name == "passed"));
+      return;
+    }
     if (held == Activity::command || activity == Activity::command) {
       pendingResult = name == "passed";
       commandRunning = false;

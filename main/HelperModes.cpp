@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 #include <filesystem>
@@ -140,6 +141,10 @@ int changeHooks(HookChange change) {
 }  // namespace
 
 int runHookMode(std::istream& in) {
+  // The tool starts one process per event, in the order of the events, and they may overtake
+  // each other; the moment taken first thing is what lets the pet put them back in order.
+  const double eventTime =
+      std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
   const std::optional<std::string> input = readCapped(in);
   const std::optional<nlohmann::json> event =
       input ? parseUntrustedJson(*input) : std::optional<nlohmann::json>();
@@ -157,7 +162,8 @@ int runHookMode(std::istream& in) {
         !writeFileAtomically(folder / "pimsel-limit-hit.json", *input, privateFile, error))
       std::cerr << "pimsel: cannot keep the limit-hit note: " << error << "\n";
   }
-  if (!emitHookSignals(action->signals, action->session, error))
+  const HookSignalOrigin origin{action->session, eventTime, action->toolUseId};
+  if (!emitHookSignals(action->signals, origin, error))
     std::cerr << "pimsel: cannot send the signal: " << error << "\n";
   return 0;
 }

@@ -3,6 +3,7 @@
 #include "platform/linux/BusConnection.h"
 
 #include <algorithm>
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
@@ -182,16 +183,22 @@ void DBusSystemEvents::onHookSignal(GDBusConnection*, const gchar*, const gchar*
                                     const gchar* member, GVariant* parameters, gpointer self) {
   auto* events = static_cast<DBusSystemEvents*>(self);
   if (!events->m_hookNames.contains(member)) return;
-  // The session id is the first argument when it is a string; a signal without one, or with
-  // arguments of another shape, comes from the anonymous session.
-  std::string session;
-  if (parameters && g_variant_n_children(parameters) > 0) {
-    GVariant* first = g_variant_get_child_value(parameters, 0);
-    if (g_variant_is_of_type(first, G_VARIANT_TYPE_STRING))
-      session = g_variant_get_string(first, nullptr);
-    g_variant_unref(first);
+  // The arguments, each optional: the session id, the moment of the hook event and the tool
+  // use id. A signal without them, or with arguments of another shape, tells nothing.
+  HookSignalOrigin origin;
+  const gsize count = parameters ? g_variant_n_children(parameters) : 0;
+  for (gsize i = 0; i < count && i < 3; ++i) {
+    GVariant* argument = g_variant_get_child_value(parameters, i);
+    const bool isString = g_variant_is_of_type(argument, G_VARIANT_TYPE_STRING);
+    if (i == 0 && isString) origin.session = g_variant_get_string(argument, nullptr);
+    if (i == 1 && g_variant_is_of_type(argument, G_VARIANT_TYPE_DOUBLE)) {
+      const double moment = g_variant_get_double(argument);
+      if (std::isfinite(moment) && moment > 0) origin.sentAt = moment;  // 0: not known
+    }
+    if (i == 2 && isString) origin.toolUseId = g_variant_get_string(argument, nullptr);
+    g_variant_unref(argument);
   }
-  if (events->m_hookHandler) events->m_hookHandler(events->m_hookPrefix + member, session);
+  if (events->m_hookHandler) events->m_hookHandler(events->m_hookPrefix + member, origin);
 }
 
 void DBusSystemEvents::onScreenSaverSignal(GDBusConnection*, const gchar*, const gchar*,

@@ -36,7 +36,7 @@ bool roundTrip(GDBusConnection* bus, GError** error) {
 
 }  // namespace
 
-bool emitHookSignals(const std::vector<std::string>& names, const std::string& session,
+bool emitHookSignals(const std::vector<std::string>& names, const HookSignalOrigin& origin,
                      std::string& error) {
   for (const std::string& name : names) {
     if (!g_dbus_is_member_name(name.c_str())) {
@@ -44,17 +44,22 @@ bool emitHookSignals(const std::vector<std::string>& names, const std::string& s
       return false;
     }
   }
-  // A bus string is UTF-8 without NUL; anything else cannot travel and would be a bug here.
-  if (!g_utf8_validate(session.data(), static_cast<gssize>(session.size()), nullptr)) {
-    error = "the session id is not UTF-8 text";
-    return false;
+  // A bus string is UTF-8 without NUL; anything else cannot travel.
+  for (const std::string* text : {&origin.session, &origin.toolUseId}) {
+    if (!g_utf8_validate(text->data(), static_cast<gssize>(text->size()), nullptr)) {
+      error = "the session or tool use id is not UTF-8 text";
+      return false;
+    }
   }
+  const bool bare = origin.session.empty() && !origin.sentAt && origin.toolUseId.empty();
   ConnectionPtr bus = connectToBus(Bus::session, connectTimeout, error);
   if (!bus) return false;
   GError* gerror = nullptr;
   bool sent = true;
   for (const std::string& name : names) {
-    GVariant* arguments = session.empty() ? nullptr : g_variant_new("(s)", session.c_str());
+    GVariant* arguments = bare ? nullptr
+                               : g_variant_new("(sds)", origin.session.c_str(),
+                                               origin.sentAt.value_or(0), origin.toolUseId.c_str());
     sent = g_dbus_connection_emit_signal(bus.get(), nullptr, hookPath, hookInterface, name.c_str(),
                                          arguments, &gerror);
     if (!sent) break;

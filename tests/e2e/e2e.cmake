@@ -19,3 +19,11 @@ add_test(NAME pet_in_terminal
          COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/pet_in_terminal_test.py
                  $<TARGET_FILE:pimsel> $<TARGET_FILE:frame_dump>)
 set_tests_properties(pet_in_terminal PROPERTIES LABELS e2e TIMEOUT 90)
+
+# The assistant's hook events, replayed through `pimsel --hook`, as the pet acts them out.
+foreach(story approval long-commands quick-command sessions interrupt idle-prompt startup-limit)
+  add_test(NAME pet_hook_story_${story}
+           COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/pet_hook_story_test.py
+                   $<TARGET_FILE:pimsel> $<TARGET_FILE:frame_dump> ${story})
+  set_tests_properties(pet_hook_story_${story} PROPERTIES LABELS e2e TIMEOUT 120)
+endforeach()

@@ -33,7 +33,14 @@ int main(int argc, char** argv) {
                                                     {"laptopOut", &clips.laptopOut},
                                                     {"typingChunk", &clips.typingChunk},
                                                     {"laptopAway", &clips.laptopAway},
+                                                    {"buttonIn", &clips.buttonIn},
+                                                    {"buttonChunk", &clips.buttonChunk},
+                                                    {"buttonOut", &clips.buttonOut},
+                                                    {"passedHop", &clips.passedHop},
+                                                    {"failedShrug", &clips.failedShrug},
                                                     {"alert", &clips.alert},
+                                                    {"questionAlert", &clips.questionAlert},
+                                                    {"slowSign", &clips.slowSign},
                                                     {"cheer", &clips.cheer}};
   for (int i = 1; i < argc; ++i) {
     const std::string name = argv[i];

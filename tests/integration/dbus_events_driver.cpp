@@ -84,8 +84,9 @@ int main(int argc, char** argv) {
   pimsel::DBusSystemEvents events;
   if (hooks) {
     bool subscribed = events.subscribeHookSignals(
-        "com.pimsel.", hookNames, [](const std::string& fullName, const std::string& session) {
-          say("hook " + fullName + (session.empty() ? "" : " " + session));
+        "com.pimsel.", hookNames,
+        [](const std::string& fullName, const pimsel::HookSignalOrigin& origin) {
+          say("hook " + fullName + (origin.session.empty() ? "" : " " + origin.session));
         });
     say(std::string("hooks subscribed: ") + (subscribed ? "true" : "false"));
   }

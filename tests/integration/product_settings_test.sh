@@ -48,7 +48,8 @@ for key in ("model", "env", "statusLine"):
     assert after[key] == before[key], key
 hooks = after["hooks"]
 expected = {"UserPromptSubmit", "PreToolUse", "PostToolUse", "PostToolUseFailure",
-            "SubagentStop", "Notification", "Stop", "StopFailure"}
+            "PermissionRequest", "SubagentStop", "Notification", "Stop", "StopFailure",
+            "SessionEnd"}
 mine = [(event, group.get("matcher"), hook) for event, groups in hooks.items()
         for group in groups for hook in group["hooks"] if hook["command"] == ours]
 assert sorted(e for e, _, _ in mine) == sorted(expected), mine
@@ -56,7 +57,7 @@ assert all(h == {"type": "command", "command": ours, "timeout": 5, "async": True
            for _, _, h in mine), mine
 assert hooks["PreToolUse"][0] == before["hooks"]["PreToolUse"][0]
 assert hooks["Stop"][0] == before["hooks"]["Stop"][0]
-assert dict((e, m) for e, m, _ in mine)["PostToolUse"] == "Bash"
+assert dict((e, m) for e, m, _ in mine)["PostToolUse"] is None  # every tool's end counts
 PY
 
 "$PIMSEL" --uninstall-hooks >"$WORK/out" || fail "uninstall failed"

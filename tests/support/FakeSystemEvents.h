@@ -23,8 +23,8 @@ class FakeSystemEvents : public SystemEvents {
   }
   void subscribeWake(std::function<void()> handler) override { m_wake = std::move(handler); }
 
-  void post(const std::string& fullName, const std::string& session = {}) {
-    if (m_hook) m_hook(fullName, session);
+  void post(const std::string& fullName, const HookSignalOrigin& origin = {}) {
+    if (m_hook) m_hook(fullName, origin);
   }
   void lock(bool locked) {
     if (m_lock) m_lock(locked);

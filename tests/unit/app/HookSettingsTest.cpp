@@ -35,7 +35,7 @@ TEST(HookSettings, AddsEachHookOnceAndRemovesExactlyThem) {
   std::string error;
   const auto once = withPimselHooks(before, ours, error);
   ASSERT_TRUE(once) << error;
-  EXPECT_EQ(countOurs(*once), 8);
+  EXPECT_EQ(countOurs(*once), 10);
   EXPECT_EQ(once->at("model"), "opus");
   EXPECT_EQ(once->at("statusLine"), before.at("statusLine"));
   EXPECT_EQ(once->at("hooks").at("SessionStart"), before.at("hooks").at("SessionStart"));
@@ -68,7 +68,7 @@ TEST(HookSettings, ReplacesTheHooksOfAnotherInstall) {
   ASSERT_TRUE(old);
   const auto moved = withPimselHooks(*old, ours, error);
   ASSERT_TRUE(moved);
-  EXPECT_EQ(countOurs(*moved), 8);
+  EXPECT_EQ(countOurs(*moved), 10);
   EXPECT_EQ(moved->dump().find("/home/me/build"), std::string::npos);
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "app/SharedConstants.h"
 #include "clips/AgentRun.h"
 #include "tests/support/AppFixture.h"
 
@@ -185,6 +186,29 @@ TEST_F(SchedulerTest, APassedResultHopsOnceAndTheButtonStays) {
   d().pendingResult = false;
   d().poke();
   EXPECT_TRUE(started(c().failedShrug));
+}
+
+// A build that runs longer than the activity lapse keeps its button and shows its result.
+TEST_F(SchedulerTest, ALongCommandKeepsItsButtonUntilItsResult) {
+  d().signal("command");
+  finish(c().buttonIn);
+  for (int loop = 0; loop < 10; ++loop)  // 30 s of the button loop
+    finish(c().buttonChunk);
+  EXPECT_EQ(d().activity, Activity::command);
+  EXPECT_TRUE(started(c().buttonChunk));
+  d().signal("working");
+  d().signal("failed");
+  EXPECT_TRUE(started(c().failedShrug));
+  finish(c().failedShrug);
+  // With its result in, the old command lapses into typing as before.
+  EXPECT_EQ(d().activity, Activity::typing);
+  EXPECT_TRUE(started(c().buttonOut));
+
+  // The working lapse still ends a command that never reports.
+  d().signal("command");
+  time.advance(workingTimeout + 1);
+  d().poke();
+  EXPECT_FALSE(d().claudeWorking || d().commandRunning);
 }
 
 TEST_F(SchedulerTest, TheSleepThresholdIsHalvedAtNight) {

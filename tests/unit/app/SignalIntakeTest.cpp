@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 
+#include "app/SharedConstants.h"
 #include "tests/support/AppFixture.h"
 
 namespace pimsel {
 namespace {
 
 using testing::AppFixture;
+
+HookSignalOrigin from(const std::string& session, std::optional<double> at = std::nullopt,
+                      const std::string& toolUseId = "") {
+  return HookSignalOrigin{session, at, toolUseId};
+}
 
 class SignalIntakeTest : public AppFixture {
  protected:
@@ -159,6 +165,106 @@ TEST_F(SignalIntakeTest, ATouchWakesADozingPetBeforeItCheers) {
   EXPECT_TRUE(started(clips().wake));
   time.advance(totalSeconds(clips().wake) + 1e-6);
   EXPECT_TRUE(started(clips().cheer));
+}
+
+// Two sessions of the assistant; signals without an id are a third, the anonymous one.
+TEST_F(SignalIntakeTest, ThePetWorksUntilTheLastBusySessionIsDone) {
+  playUncuttable();
+  const HookSignalOrigin a = from("a"), b = from("b");
+  d().signal("type", a);
+  time.advance(10);
+  d().signal("working", b);
+  d().signal("done", a);
+  EXPECT_TRUE(d().claudeWorking) << "b still works";
+  d().signal("working");  // the anonymous session
+  d().signal("done", b);
+  EXPECT_TRUE(d().claudeWorking) << "the anonymous session still works";
+  d().signal("done");
+  EXPECT_FALSE(d().claudeWorking);
+
+  // A session whose last work is older than the working lapse keeps nobody at work.
+  d().signal("working", a);
+  time.advance(workingTimeout - 5);
+  d().signal("working", b);
+  time.advance(10);
+  d().signal("done", b);
+  EXPECT_FALSE(d().claudeWorking);
+}
+
+TEST_F(SignalIntakeTest, ASessionGoingOnEndsOnlyTheAlertItRaised) {
+  playUncuttable();
+  const HookSignalOrigin a = from("a"), b = from("b");
+  d().signal("type", a);
+  d().signal("attention", b);
+  time.advance(5);
+  d().signal("working", a);
+  EXPECT_TRUE(d().needsAttention) << "a never asked";
+  d().signal("question", a);
+  time.advance(3);
+  d().signal("working", b);
+  EXPECT_TRUE(d().needsAttention) << "a still asks";
+  d().signal("working", a);
+  EXPECT_FALSE(d().needsAttention);
+
+  d().signal("attention", a);
+  d().signal("attention", b);
+  d().signal("done", a);
+  EXPECT_TRUE(d().needsAttention) << "b still waits";
+  d().react();  // a touch acknowledges every alert
+  EXPECT_FALSE(d().needsAttention);
+  time.advance(3);
+  d().signal("working", b);
+  d().signal("done", a);
+  EXPECT_FALSE(d().needsAttention) << "acknowledged alerts stay ended";
+}
+
+TEST_F(SignalIntakeTest, ManySessionIdsKeepTheTableSmall) {
+  playUncuttable();
+  for (int i = 0; i < 1000; ++i)
+    d().signal("working", from("session-" + std::to_string(i)));
+  EXPECT_LE(d().sessions.size(), maxSessions);
+  d().signal("working", from(std::string(maxIdLength + 1, 'x')));
+  EXPECT_TRUE(d().sessions.contains("")) << "an id too long to keep counts as anonymous";
+  time.advance(workingTimeout + 1);
+  d().signal("done", from("late"));
+  EXPECT_EQ(d().sessions.size(), 1u) << "sessions expire with the working lapse";
+}
+
+TEST_F(SignalIntakeTest, SignalsThatComeAfterTheirSessionsDoneAreOutOfDate) {
+  playUncuttable();
+  const double t = time.now() - 10;  // moments of events a while ago
+  d().signal("type", from("a", t));
+  d().signal("done", from("a", t + 2));
+  d().signal("working", from("a", t + 1));  // sent before the "done", overtaken by it
+  d().signal("attention", from("a", t + 1));
+  EXPECT_FALSE(d().claudeWorking || d().needsAttention);
+  d().signal("working", from("b", t + 1));  // another session has its own course
+  EXPECT_TRUE(d().claudeWorking);
+  d().signal("done", from("b", t + 1));
+  d().signal("working", from("a", t + 3));  // the next prompt
+  EXPECT_TRUE(d().claudeWorking);
+  d().signal("done", from("a", t + 4));
+  d().signal("working", from("a"));  // without a moment nothing is out of date
+  EXPECT_TRUE(d().claudeWorking);
+}
+
+TEST_F(SignalIntakeTest, AResultThatOvertakesItsCommandWaitsForIt) {
+  d().signal("type", from("a"));
+  time.advance(totalSeconds(clips().laptopOut) + 0.1);
+  d().signal("passed", from("a", {}, "toolu_1"));
+  EXPECT_FALSE(d().pendingResult) << "held for its command";
+  d().signal("command", from("a", {}, "toolu_1"));
+  EXPECT_EQ(d().pendingResult, true);
+  EXPECT_FALSE(d().commandRunning) << "the command is over already";
+  EXPECT_TRUE(started(clips().laptopAway));
+  time.advance(totalSeconds(clips().laptopAway) + 1e-6);
+  time.advance(totalSeconds(clips().buttonIn) + 1e-6);
+  EXPECT_TRUE(started(clips().passedHop));
+
+  // A result of a command whose start came first counts at once.
+  d().signal("command", from("a", {}, "toolu_2"));
+  d().signal("failed", from("a", {}, "toolu_2"));
+  EXPECT_EQ(d().pendingResult, false);
 }
 
 }  // namespace

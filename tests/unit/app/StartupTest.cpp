@@ -5,6 +5,7 @@
 
 #include "app/SharedConstants.h"
 #include "tests/support/AppFixture.h"
+#include "tests/unit/sense/TemporaryHome.h"
 
 namespace pimsel {
 namespace {
@@ -36,6 +37,19 @@ TEST_F(StartupTest, ShowsTheRestingPetLogsTheStartLineAndOpensWithTheWave) {
   time.advance(totalSeconds(clips().wave) + 1e-6);
   EXPECT_EQ(surface.current(), clips().restImage);
   EXPECT_TRUE(random.exhausted());
+}
+
+TEST_F(StartupTest, AWarningFoundAtStartUpPlaysRightAfterTheOpeningWave) {
+  TemporaryHome home;
+  home.write(".claude/pimsel-limits.json",
+             R"({"five_hour":{"used":95,"resets_at":)" +
+                 std::to_string(static_cast<long long>(time.now()) + 3600) + "}}");
+  launch();
+  EXPECT_EQ(surface.shown[1], clips().wave.front().image) << "the wave comes first";
+  ASSERT_EQ(delegate->announcements.size(), 1u);
+  time.advance(totalSeconds(clips().wave) + 1e-6);
+  EXPECT_EQ(surface.current(), clips().slowSign.front().image);
+  EXPECT_TRUE(delegate->announcements.empty());
 }
 
 TEST_F(StartupTest, SubscribesTheThirteenHookSignals) {
