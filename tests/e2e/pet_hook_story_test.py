@@ -169,8 +169,8 @@ def interrupt(pet, f):
     time.sleep(1)
     tool.failure("Bash", BUILD, use, interrupt=True)
     pet.wait_for(f["failedShrug"] - f["passedHop"], "the shrug of the interrupted command", 4)
-    pet.wait_for(f["buttonOut"] - f["buttonChunk"] - f["buttonIn"], "the button put away", 8)
-    pet.wait_for(f["restImage"], "the resting pet", 5)
+    pet.wait_for(f["restImage"], "the resting pet after the button was put away", 8)
+    pet.stays_off((f["buttonChunk"] | f["typingChunk"]) - f["restImage"], "work", 4)
 
 
 def idle_prompt(pet, f):
