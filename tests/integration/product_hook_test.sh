@@ -26,31 +26,36 @@ pre() {
   printf '{"session_id":"abc","transcript_path":"/tmp/t.jsonl","cwd":"/tmp","hook_event_name":"PreToolUse","tool_name":"%s","tool_input":{"command":"ls; rm -rf $HOME"}}' "$1"
 }
 
+# send EVENT SIGNAL...: the signals the event gives, in order, each with the session id.
 expected=()
 send() {
   hook "$1"
-  [[ -z "$2" ]] || expected+=("hook com.pimsel.$2")
+  local signal
+  for signal in "${@:2}"; do expected+=("hook com.pimsel.$signal abc"); done
 }
 
 send '{"session_id":"abc","cwd":"/tmp","hook_event_name":"UserPromptSubmit","prompt":"fix the build"}' working
-send "$(pre Read)" read
-send "$(pre Grep)" read
-send "$(pre TodoWrite)" ""
-send "$(pre Edit)" type
-send "$(pre MultiEdit)" type
-send "$(pre WebSearch)" surf
-send "$(pre Bash)" command
-send '{"session_id":"abc","cwd":"/tmp","hook_event_name":"PostToolUse","tool_name":"Bash","tool_input":{"command":"make"},"tool_response":{"stdout":"ok","stderr":"","interrupted":false}}' passed
-send "$(pre Bash)" command
-send '{"session_id":"abc","cwd":"/tmp","hook_event_name":"PostToolUseFailure","tool_name":"Bash","tool_input":{"command":"make"},"error":"Exit code 2","is_interrupt":false}' failed
-send "$(pre Task)" agents
+send "$(pre Read)" working read
+send "$(pre Grep)" working read
+send "$(pre TodoWrite)" working
+send "$(pre Edit)" working type
+send "$(pre MultiEdit)" working type
+send "$(pre WebSearch)" working surf
+send "$(pre Bash)" working command
+send '{"session_id":"abc","cwd":"/tmp","hook_event_name":"PostToolUse","tool_name":"Bash","tool_input":{"command":"make"},"tool_response":{"stdout":"ok","stderr":"","interrupted":false}}' working passed
+send "$(pre Bash)" working command
+send '{"session_id":"abc","cwd":"/tmp","hook_event_name":"PostToolUseFailure","tool_name":"Bash","tool_input":{"command":"make"},"error":"Exit code 2","is_interrupt":false}' working failed
+send "$(pre Bash)" working command
+send '{"session_id":"abc","cwd":"/tmp","hook_event_name":"PostToolUseFailure","tool_name":"Bash","tool_input":{"command":"make"},"error":"Interrupted","is_interrupt":true}' failed done
+send "$(pre Task)" working agents
 send '{"session_id":"abc","cwd":"/tmp","hook_event_name":"SubagentStop","stop_hook_active":false}' agentsback
-send "$(pre AskUserQuestion)" question
+send "$(pre AskUserQuestion)" working question
+send '{"session_id":"abc","cwd":"/tmp","hook_event_name":"PermissionRequest","tool_name":"Bash","tool_input":{"command":"make"}}' attention
 send '{"session_id":"abc","cwd":"/tmp","hook_event_name":"Notification","message":"Claude needs your permission to use Bash","notification_type":"permission_prompt"}' attention
-send '{"session_id":"abc","cwd":"/tmp","hook_event_name":"Notification","message":"Claude is waiting for your input","notification_type":"idle_prompt"}' question
-send '{"session_id":"abc","cwd":"/tmp","hook_event_name":"Notification","message":"Signed in","notification_type":"auth_success"}' ""
-send '{"session_id":"abc","cwd":"/tmp","hook_event_name":"StopFailure","error":"overloaded"}' ""
-send '{"session_id":"abc","cwd":"/tmp","hook_event_name":"SessionEnd","reason":"exit"}' ""
+send '{"session_id":"abc","cwd":"/tmp","hook_event_name":"Notification","message":"Claude is waiting for your input","notification_type":"idle_prompt"}'
+send '{"session_id":"abc","cwd":"/tmp","hook_event_name":"Notification","message":"Signed in","notification_type":"auth_success"}'
+send '{"session_id":"abc","cwd":"/tmp","hook_event_name":"StopFailure","error":"overloaded"}'
+send '{"session_id":"abc","cwd":"/tmp","hook_event_name":"SessionEnd","reason":"exit"}' done
 send '{"session_id":"abc","cwd":"/tmp","hook_event_name":"Stop","stop_hook_active":false}' done
 [[ ! -e "$HOME/.claude" ]] || fail "an event without a rate limit touched ~/.claude"
 
@@ -61,7 +66,7 @@ note="$HOME/.claude/pimsel-limit-hit.json"
 [[ "$(stat -c %a "$note")" == 600 ]] || fail "the note's mode is $(stat -c %a "$note")"
 [[ -z "$(find "$HOME/.claude" -mindepth 1 -name '.*')" ]] || fail "a temporary file was left behind"
 
-wait_for_line "$DRIVER_OUT" '^hook com\.pimsel\.limit$'
+wait_for_line "$DRIVER_OUT" '^hook com\.pimsel\.limit abc$'
 stop_driver
 expect_lines "$DRIVER_OUT" '^hook ' "${expected[@]}"
 
