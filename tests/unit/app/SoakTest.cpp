@@ -378,9 +378,19 @@ class SoakTest : public ::testing::TestWithParam<std::uint64_t> {
 
   // ---- One helper per kind of event ----
 
+  // From the anonymous session, or from one of two sessions whose hooks carry a moment up to
+  // 3 s old (processes that overtook each other) and one of a few tool use ids.
   std::string postSignal(const std::string& fullName) {
-    events.post(fullName);
-    return "signal \"" + fullName + "\"";
+    const std::uint32_t from = m_script->uniform(3);
+    if (from == 0) {
+      events.post(fullName);
+      return "signal \"" + fullName + "\"";
+    }
+    const HookSignalOrigin origin{"s" + std::to_string(from),
+                                  time.now() - m_script->uniformReal(0, 3),
+                                  "toolu_" + std::to_string(m_script->uniform(3))};
+    events.post(fullName, origin);
+    return "signal \"" + fullName + "\" from " + origin.session + " " + origin.toolUseId;
   }
 
   // While the user works, mostly work; otherwise any name; now and then a stranger, and now
@@ -639,6 +649,9 @@ class SoakTest : public ::testing::TestWithParam<std::uint64_t> {
         << "an old activity";
     EXPECT_LE(age(d.needsAttention, d.attentionSince), attentionTimeout + nextRunWithin)
         << "an old alert";
+    // The alert is the sum of the sessions' own, and the table of sessions stays small.
+    EXPECT_EQ(d.needsAttention, anyAsksForAttention(d.sessions));
+    EXPECT_LE(d.sessions.size(), 3u);
 
     // What the video updater keeps agrees with itself.
     EXPECT_EQ(d.videoPlaying, !d.videoLocksSeen.empty());
