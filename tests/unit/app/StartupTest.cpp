@@ -11,6 +11,7 @@ namespace pimsel {
 namespace {
 
 using testing::AppFixture;
+using testing::TemporaryHome;
 
 class StartupTest : public AppFixture {
  protected:
