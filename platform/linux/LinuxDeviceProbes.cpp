@@ -6,6 +6,8 @@
 #include "platform/linux/DownloadFolder.h"
 #include "platform/linux/InstallerScan.h"
 #include "platform/linux/LogindInhibitors.h"
+#include "platform/linux/PackageKitTransactions.h"
+#include "platform/linux/PackageLocks.h"
 #include "platform/linux/PowerSupplies.h"
 #include "platform/linux/ProcessInfo.h"
 #include "platform/linux/PulseAudioClients.h"
@@ -21,6 +23,9 @@ LinuxDeviceProbes::LinuxDeviceProbes(DeviceProbePlaces places)
       m_sound(std::make_unique<PulseAudioClients>()),
       m_logind(std::make_unique<LogindInhibitors>()),
       m_sessionManager(std::make_unique<SessionManagerInhibitors>()),
+      m_packageLocks(std::make_unique<PackageLocks>(
+          m_places.packageLocks.value_or(packageManagerLockFiles()), m_places.lockTable)),
+      m_packageKit(std::make_unique<PackageKitTransactions>()),
       m_installers(std::make_unique<InstallerScan>()),
       m_downloads(std::make_unique<DownloadFolder>(
           m_places.downloadFolder.value_or(DownloadFolder::userDownloadFolder()))) {}
@@ -39,7 +44,9 @@ std::vector<IdleInhibitor> LinuxDeviceProbes::idleInhibitors() {
 }
 
 bool LinuxDeviceProbes::installerRunning() {
-  return m_installers->installerRunning();
+  // The process scan last: it costs the most.
+  return m_packageLocks->anyHeld() || m_packageKit->changingPackages() ||
+         m_installers->installerRunning();
 }
 
 std::span<const std::string> LinuxDeviceProbes::downloadFolderNames() {

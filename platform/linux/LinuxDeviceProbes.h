@@ -15,6 +15,8 @@ namespace pimsel {
 class DownloadFolder;
 class InstallerScan;
 class LogindInhibitors;
+class PackageKitTransactions;
+class PackageLocks;
 class PulseAudioClients;
 class SessionManagerInhibitors;
 
@@ -23,13 +25,18 @@ struct DeviceProbePlaces {
   std::filesystem::path powerSupplies = "/sys/class/power_supply";
   // The user's download folder when unset.
   std::optional<std::filesystem::path> downloadFolder;
+  // The package managers' lock files when unset.
+  std::optional<std::vector<std::filesystem::path>> packageLocks;
+  // The kernel's table of file locks.
+  std::filesystem::path lockTable = "/proc/locks";
 };
 
-// The probes on a Linux desktop: the sound server's clients, the idle inhibitors of logind and
-// of the session manager, the process list, the download folder and the kernel's power
-// supplies. The sound server, the inhibitor lists and the download folder are followed in the
-// background on the default GMainContext, so that a probe tick reads memory. Built before the
-// main loop runs; a missing service leaves its answers empty and the rest working.
+// The probes on a Linux desktop: the sound server's clients, the idle inhibitors of logind, of
+// GNOME's session manager and of KDE's power manager, the package managers' locks, PackageKit's
+// transactions, the process list, the download folder and the kernel's power supplies. The sound
+// server, the inhibitor lists and the download folder are followed in the background on the default
+// GMainContext, so that a probe tick reads memory. Built before the main loop runs; a missing
+// service leaves its answers empty and the rest working.
 class LinuxDeviceProbes final : public DeviceProbes {
  public:
   LinuxDeviceProbes();
@@ -55,6 +62,8 @@ class LinuxDeviceProbes final : public DeviceProbes {
   std::unique_ptr<PulseAudioClients> m_sound;
   std::unique_ptr<LogindInhibitors> m_logind;
   std::unique_ptr<SessionManagerInhibitors> m_sessionManager;
+  std::unique_ptr<PackageLocks> m_packageLocks;
+  std::unique_ptr<PackageKitTransactions> m_packageKit;
   std::unique_ptr<InstallerScan> m_installers;
   std::unique_ptr<DownloadFolder> m_downloads;
 };

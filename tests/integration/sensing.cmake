@@ -6,7 +6,7 @@
 add_executable(sensing_driver ${CMAKE_CURRENT_LIST_DIR}/sensing_driver.cpp)
 target_link_libraries(sensing_driver PRIVATE pimsel_platform_linux pimsel_sense)
 
-foreach(scenario sound sound_restart inhibitors files missing_services)
+foreach(scenario sound sound_restart inhibitors files installers packagekit missing_services)
   add_test(NAME sensing.${scenario}
            COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/sensing_test.py ${scenario}
                    $<TARGET_FILE:sensing_driver>)

@@ -3,7 +3,7 @@
 // whenever an answer changes, which the test compares. Runs until SIGTERM, then prints
 // "stopped".
 //
-//   sensing_driver [--power-supplies DIR] [--downloads DIR]
+//   sensing_driver [--power-supplies DIR] [--downloads DIR] [--package-lock FILE]
 #include <glib-unix.h>
 #include <glib.h>
 
@@ -93,8 +93,12 @@ int main(int argc, char** argv) {
       places.powerSupplies = argv[i + 1];
     } else if (option == "--downloads") {
       places.downloadFolder = argv[i + 1];
+    } else if (option == "--package-lock") {
+      places.packageLocks = std::vector<std::filesystem::path>{argv[i + 1]};
     } else {
-      std::fprintf(stderr, "usage: sensing_driver [--power-supplies DIR] [--downloads DIR]\n");
+      std::fprintf(stderr,
+                   "usage: sensing_driver [--power-supplies DIR] [--downloads DIR] "
+                   "[--package-lock FILE]\n");
       return 2;
     }
   }

@@ -149,9 +149,18 @@ class Scenario:
 
     # ---- services ----
 
-    def start_bus(self, name):
-        """A throw-away bus (the fakes' allow-all configuration); returns its address."""
-        bus = self.start(["dbus-daemon", "--config-file=" + os.path.join(FAKES, "fakebus.conf"),
+    def start_bus(self, name, services=None):
+        """A throw-away bus (the fakes' allow-all configuration), which starts the services
+        described in the folder `services` on demand, if given; returns its address."""
+        config = os.path.join(FAKES, "fakebus.conf")
+        if services:
+            with open(config) as f:
+                text = f.read()
+            config = self.path(name + "-bus.conf")
+            with open(config, "w") as f:
+                f.write(text.replace("</busconfig>",
+                                     "  <servicedir>%s</servicedir>\n</busconfig>" % services))
+        bus = self.start(["dbus-daemon", "--config-file=" + config,
                           "--nofork", "--print-address"], stdout=subprocess.PIPE, text=True)
         address = bus.stdout.readline().strip()
         if not address:
@@ -403,17 +412,135 @@ def files(s):
     write(os.path.join(downloads, ".hidden.part"), "")
     d.wait("partial", "yes", seconds=20)
 
+    d.stop()
+    only_sound_server_errors(d)
+
+
+def script(s, name, body):
+    """A Python script of that name: its process is named after it, as a package tool's is."""
+    path = s.path("bin", name)
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w") as f:
+        f.write("#!/usr/bin/python3\nimport fcntl, os, sys, time\n" + body + "\n")
+    os.chmod(path, 0o755)
+    return path
+
+
+def stays_no(d, key, what, seconds=1.5):
+    """Waits, and fails if `key` answered anything but "no" meanwhile."""
+    with d.changed:
+        before = len(d.history.get(key, []))
+    time.sleep(seconds)
+    with d.changed:
+        answers = d.history.get(key, [])
+        if d.now(key) != "no" or any(value != "no" for value in answers[before:]):
+            raise Failure("%s counted: %r" % (what, answers))
+
+
+def installers(s):
+    """A package operation shows by its lock, or by a package tool at work; the idle
+    unattended-upgrades shutdown helper and tools that only look are no installers."""
+    lock = s.path("dpkg", "lock-frontend")
+    write(lock, "")
+    idle = "time.sleep(60)"
+    d = s.start_driver("--package-lock", lock)
     d.wait("installer", "no")
-    installer = s.start([s.program_at("sleep", "bin", "dpkg"), "60"])
+
+    s.start([script(s, "unattended-upgrade-shutdown", idle), "--wait-for-signal"])
+    s.start([script(s, "apt", idle), "list", "--installed"])
+    s.start([s.path("bin", "apt"), "search", "install"])
+    s.start([script(s, "dpkg", idle), "--status-fd", "3", "-l"])
+    stays_no(d, "installer", "the shutdown helper or a tool that only looks")
+    with open("/proc/%d/comm" % s.processes[-4].pid) as comm:
+        if comm.read().strip() != "unattended-upgr":
+            raise Failure("the stand-in shutdown helper is not named as the real one")
+
+    # Another process takes dpkg's lock the way dpkg does, with fcntl.
+    holder = s.start([script(s, "holder", "f = open(sys.argv[1], 'r+')\n"
+                                          "fcntl.lockf(f, fcntl.LOCK_EX)\n"
+                                          "print('locked', flush=True)\n" + idle), lock],
+                     stdout=subprocess.PIPE, text=True)
+    if holder.stdout.readline().strip() != "locked":
+        raise Failure("the stand-in could not lock " + lock)
+    d.wait("installer", "yes")
+    s.end(holder)
+    d.wait("installer", "no")
+
+    upgrader = s.start([script(s, "unattended-upgrade", idle)])
+    d.wait("installer", "yes")
+    s.end(upgrader)
+    d.wait("installer", "no")
+    installer = s.start([s.path("bin", "apt"), "-y", "install", "hello"])
     d.wait("installer", "yes")
     s.end(installer)
     d.wait("installer", "no")
-    not_installer = s.start([s.program_at("sleep", "bin", "dpkg-query"), "60"])
-    time.sleep(0.5)
-    if d.now("installer") != "no":
-        raise Failure("dpkg-query counted as an installer")
-    s.end(not_installer)
+
+    # A privilege helper becomes the installer in its own process after the password prompt.
+    helper = s.start([script(s, "pkexec", "time.sleep(float(sys.argv[1]))\n"
+                                          "os.execv(sys.argv[2], sys.argv[2:])"),
+                      "3", s.path("bin", "apt"), "install", "hello"])
+    stays_no(d, "installer", "the privilege helper before it became apt", seconds=2)
+    d.wait("installer", "yes")
+    with open("/proc/%d/comm" % helper.pid) as comm:
+        if comm.read().strip() != "apt":
+            raise Failure("the privilege helper did not become apt in its own process")
+    s.end(helper)
+    d.wait("installer", "no")
     d.stop()
+    only_sound_server_errors(d)
+
+
+def packagekit(s):
+    """PackageKit's transactions that install, remove or update count, its other ones do not,
+    and the daemon is never started by asking."""
+    activated = s.path("packagekit-was-started")
+    services = s.path("system-services")
+    os.makedirs(services)
+    with open(os.path.join(services, "org.freedesktop.PackageKit.service"), "w") as f:
+        f.write("[D-BUS Service]\nName=org.freedesktop.PackageKit\n"
+                "Exec=/usr/bin/touch %s\n" % activated)
+    s.env["DBUS_SYSTEM_BUS_ADDRESS"] = s.start_bus("system", services)
+    d = s.start_driver()
+    d.wait("installer", "no")
+    time.sleep(1)
+    s.start_python_service(os.path.join(FAKES, "fake_packagekit.py"), "fake packagekit ready",
+                           s.env)
+
+    def pk(path, method, *args):
+        interface = "org.freedesktop.PackageKit" + (".Transaction" if path != "/" else "")
+        reply = subprocess.run(
+            ["gdbus", "call", "--system", "--dest", "org.freedesktop.PackageKit",
+             "--object-path", "/org/freedesktop/PackageKit" if path == "/" else path,
+             "--method", interface + "." + method] + list(args),
+            env=s.env, check=True, stdout=subprocess.PIPE, text=True).stdout
+        return reply
+
+    def transaction(method, *args):
+        path = pk("/", "CreateTransaction").split("'")[1]
+        pk(path, method, *args)
+        return path
+
+    transaction("Resolve", "0", "['hello']")
+    transaction("RefreshCache", "false")
+    pk("/", "CreateTransaction")  # created but never started
+    stays_no(d, "installer", "a transaction that changes no package")
+    transaction("InstallPackages", "0", "['hello;2.10-3;amd64;debian']")
+    d.wait("installer", "yes")
+    subprocess.run(["gdbus", "call", "--system", "--dest", "org.freedesktop.PackageKit",
+                    "--object-path", "/org/freedesktop/PackageKit", "--method",
+                    "org.pimsel.FakePackageKit.FinishAll"], env=s.env, check=True,
+                   stdout=subprocess.DEVNULL)
+    d.wait("installer", "no")
+    for method, args in (("RemovePackages", ["0", "['hello;2.10-3;amd64;debian']", "false",
+                                             "false"]),
+                         ("UpdatePackages", ["0", "['hello;2.10-4;amd64;debian']"])):
+        worker = transaction(method, *args)
+        d.wait("installer", "yes")
+        pk(worker, "Cancel")
+        d.wait("installer", "no")
+    d.stop()
+    if os.path.exists(activated):
+        raise Failure("asking started PackageKit")
     only_sound_server_errors(d)
 
 
@@ -443,7 +570,9 @@ SCENARIOS = {
     "sound": (sound, ["pulseaudio", "pactl", "paplay", "parec", "pacat"]),
     "sound_restart": (sound_restart, ["pulseaudio", "pactl", "paplay", "pacat"]),
     "inhibitors": (inhibitors, ["dbus-daemon", "systemd-inhibit", "gdbus"]),
-    "files": (files, ["sleep"]),
+    "files": (files, []),
+    "installers": (installers, []),
+    "packagekit": (packagekit, ["dbus-daemon", "gdbus"]),
     "missing_services": (missing_services, []),
 }
 

@@ -1,0 +1,109 @@
+#include "platform/linux/PackageLocks.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
+
+namespace pimsel {
+
+namespace {
+
+// The lock table of a busy machine is a few kilobytes; a runaway one is not read past this.
+constexpr std::size_t longestTable = 4 << 20;
+
+bool parseNumber(std::string_view text, int base, std::uint64_t& value) {
+  if (text.empty()) return false;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+  return error == std::errc() && end == text.data() + text.size();
+}
+
+// "fe:00:10954012": major and minor in hexadecimal, the inode in decimal.
+bool parseFileId(std::string_view field, LockedFileId& id) {
+  const std::size_t first = field.find(':');
+  if (first == field.npos) return false;
+  const std::size_t second = field.find(':', first + 1);
+  if (second == field.npos) return false;
+  std::uint64_t major = 0, minor = 0;
+  if (!parseNumber(field.substr(0, first), 16, major) ||
+      !parseNumber(field.substr(first + 1, second - first - 1), 16, minor) ||
+      !parseNumber(field.substr(second + 1), 10, id.inode) || major > 0xfffff || minor > 0xfffff) {
+    return false;
+  }
+  id.major = static_cast<unsigned>(major);
+  id.minor = static_cast<unsigned>(minor);
+  return true;
+}
+
+// "1: POSIX  ADVISORY  WRITE 4242 fe:00:10954012 0 EOF"; a waiting request reads
+// "1: -> POSIX ...". The file is the first field with two colons.
+bool lineHolds(std::string_view line, std::span<const LockedFileId> files) {
+  bool first = true;
+  while (!line.empty()) {
+    const std::size_t start = line.find_first_not_of(' ');
+    if (start == line.npos) break;
+    line.remove_prefix(start);
+    const std::size_t end = std::min(line.find(' '), line.size());
+    const std::string_view field = line.substr(0, end);
+    line.remove_prefix(end);
+    if (first) {
+      first = false;
+      continue;  // the entry's number
+    }
+    if (field == "->") return false;
+    LockedFileId id;
+    if (parseFileId(field, id)) return std::find(files.begin(), files.end(), id) != files.end();
+  }
+  return false;
+}
+
+bool readTable(const std::filesystem::path& path, std::string& into) {
+  into.clear();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  char buffer[8192];
+  ssize_t got = 0;
+  while (into.size() < longestTable && (got = ::read(fd, buffer, sizeof buffer)) > 0)
+    into.append(buffer, static_cast<std::size_t>(got));
+  ::close(fd);
+  return got >= 0;
+}
+
+}  // namespace
+
+bool lockTableHolds(std::string_view table, std::span<const LockedFileId> files) {
+  if (files.empty()) return false;
+  while (!table.empty()) {
+    const std::size_t end = std::min(table.find('\n'), table.size());
+    if (lineHolds(table.substr(0, end), files)) return true;
+    table.remove_prefix(std::min(end + 1, table.size()));
+  }
+  return false;
+}
+
+std::vector<std::filesystem::path> packageManagerLockFiles() {
+  return {"/var/lib/dpkg/lock-frontend", "/usr/lib/sysimage/rpm/.rpm.lock",
+          "/var/lib/rpm/.rpm.lock"};
+}
+
+PackageLocks::PackageLocks(std::vector<std::filesystem::path> lockFiles,
+                           std::filesystem::path lockTable)
+    : m_lockFiles(std::move(lockFiles)), m_lockTable(std::move(lockTable)) {}
+
+bool PackageLocks::anyHeld() {
+  // The files are looked up each time: a package manager may make its lock file anew.
+  m_ids.clear();
+  for (const std::filesystem::path& file : m_lockFiles) {
+    struct stat status {};
+    if (::stat(file.c_str(), &status) != 0) continue;
+    m_ids.push_back(LockedFileId{::major(status.st_dev), ::minor(status.st_dev),
+                                 static_cast<std::uint64_t>(status.st_ino)});
+  }
+  if (m_ids.empty() || !readTable(m_lockTable, m_table)) return false;
+  return lockTableHolds(m_table, m_ids);
+}
+
+}  // namespace pimsel

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pimsel {
+
+// A file as the kernel's lock table names it: the device of its file system and its inode.
+struct LockedFileId {
+  unsigned major = 0;
+  unsigned minor = 0;
+  std::uint64_t inode = 0;
+  bool operator==(const LockedFileId&) const = default;
+};
+
+// Whether the kernel's lock table (the text of /proc/locks) shows a lock held on one of
+// `files`; requests still waiting for a lock are not held locks.
+bool lockTableHolds(std::string_view table, std::span<const LockedFileId> files);
+
+// The lock files of the package managers: dpkg's frontend lock, which apt and dpkg take for
+// the whole of an operation, and rpm's transaction lock in its old and new places.
+std::vector<std::filesystem::path> packageManagerLockFiles();
+
+// Whether a package manager holds its lock. The lock files are root's and cannot be opened
+// to test the lock, so the kernel's lock table is read instead and matched by device and
+// inode, which a plain stat() gives to anyone.
+class PackageLocks {
+ public:
+  PackageLocks(std::vector<std::filesystem::path> lockFiles, std::filesystem::path lockTable);
+
+  bool anyHeld();
+
+ private:
+  std::vector<std::filesystem::path> m_lockFiles;
+  std::filesystem::path m_lockTable;
+  std::vector<LockedFileId> m_ids;  // reused between readings
+  std::string m_table;
+};
+
+}  // namespace pimsel
