@@ -8,6 +8,7 @@
 #include "platform/linux/LogindInhibitors.h"
 #include "platform/linux/PackageKitTransactions.h"
 #include "platform/linux/PackageLocks.h"
+#include "platform/linux/PowerDevilInhibitions.h"
 #include "platform/linux/PowerSupplies.h"
 #include "platform/linux/ProcessInfo.h"
 #include "platform/linux/PulseAudioClients.h"
@@ -23,6 +24,7 @@ LinuxDeviceProbes::LinuxDeviceProbes(DeviceProbePlaces places)
       m_sound(std::make_unique<PulseAudioClients>()),
       m_logind(std::make_unique<LogindInhibitors>()),
       m_sessionManager(std::make_unique<SessionManagerInhibitors>()),
+      m_powerDevil(std::make_unique<PowerDevilInhibitions>()),
       m_packageLocks(std::make_unique<PackageLocks>(
           m_places.packageLocks.value_or(packageManagerLockFiles()), m_places.lockTable)),
       m_packageKit(std::make_unique<PackageKitTransactions>()),
@@ -38,8 +40,9 @@ std::vector<std::string> LinuxDeviceProbes::audioClients(AudioKind kind) {
 
 std::vector<IdleInhibitor> LinuxDeviceProbes::idleInhibitors() {
   std::vector<IdleInhibitor> all = m_logind->current();
-  const std::vector<IdleInhibitor>& more = m_sessionManager->current();
-  all.insert(all.end(), more.begin(), more.end());
+  for (const std::vector<IdleInhibitor>* more :
+       {&m_sessionManager->current(), &m_powerDevil->current()})
+    all.insert(all.end(), more->begin(), more->end());
   return all;
 }
 

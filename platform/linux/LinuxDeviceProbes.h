@@ -17,6 +17,7 @@ class InstallerScan;
 class LogindInhibitors;
 class PackageKitTransactions;
 class PackageLocks;
+class PowerDevilInhibitions;
 class PulseAudioClients;
 class SessionManagerInhibitors;
 
@@ -62,6 +63,7 @@ class LinuxDeviceProbes final : public DeviceProbes {
   std::unique_ptr<PulseAudioClients> m_sound;
   std::unique_ptr<LogindInhibitors> m_logind;
   std::unique_ptr<SessionManagerInhibitors> m_sessionManager;
+  std::unique_ptr<PowerDevilInhibitions> m_powerDevil;
   std::unique_ptr<PackageLocks> m_packageLocks;
   std::unique_ptr<PackageKitTransactions> m_packageKit;
   std::unique_ptr<InstallerScan> m_installers;

@@ -14,7 +14,6 @@ namespace {
 constexpr const char* managerName = "org.gnome.SessionManager";
 constexpr const char* managerPath = "/org/gnome/SessionManager";
 constexpr const char* inhibitorInterface = "org.gnome.SessionManager.Inhibitor";
-constexpr std::int64_t rereadMicroseconds = 3 * G_USEC_PER_SEC;
 constexpr int callTimeoutMs = 1000;
 // The inhibitor flag that holds off the session going idle: blanking and locking the screen.
 constexpr std::uint32_t idleFlag = 8;
@@ -43,54 +42,31 @@ struct SessionManagerInhibitors::DetailCall {
 };
 
 SessionManagerInhibitors::SessionManagerInhibitors()
-    : m_cancellable(g_cancellable_new()), m_bus(Bus::session, [this](GDBusConnection* connection) {
-        subscribe(connection);
-        ask(connection);
-      }) {}
+    : m_cancellable(g_cancellable_new()),
+      m_watch(
+          Bus::session, managerName,
+          {{managerName, "InhibitorAdded", managerPath},
+           {managerName, "InhibitorRemoved", managerPath}},
+          [this](GDBusConnection* connection, const char*, GVariant*) { ask(connection); },
+          [this] { forget(); }) {}
 
 SessionManagerInhibitors::~SessionManagerInhibitors() {
   g_cancellable_cancel(m_cancellable);
   g_object_unref(m_cancellable);
-  unsubscribe();
 }
 
 const std::vector<IdleInhibitor>& SessionManagerInhibitors::current() {
-  GDBusConnection* connection = m_bus.connection();
-  if (!connection) {
-    m_paths.clear();
-    m_details.clear();
-    m_inhibitors.clear();
-  } else if (g_get_monotonic_time() - m_lastAsked >= rereadMicroseconds) {
-    ask(connection);
-  }
+  if (!m_watch.connection()) forget();
   return m_inhibitors;
 }
 
-void SessionManagerInhibitors::subscribe(GDBusConnection* connection) {
-  unsubscribe();
-  m_subscribed = G_DBUS_CONNECTION(g_object_ref(connection));
-  m_subscription = g_dbus_connection_signal_subscribe(
-      connection, managerName, managerName, nullptr, managerPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
-      &SessionManagerInhibitors::onSignal, this, nullptr);
-}
-
-void SessionManagerInhibitors::unsubscribe() {
-  if (!m_subscribed) return;
-  g_dbus_connection_signal_unsubscribe(m_subscribed, m_subscription);
-  g_object_unref(m_subscribed);
-  m_subscribed = nullptr;
-}
-
-void SessionManagerInhibitors::onSignal(GDBusConnection* connection, const gchar*, const gchar*,
-                                        const gchar*, const gchar* member, GVariant*,
-                                        gpointer data) {
-  const std::string_view name = member;
-  if (name == "InhibitorAdded" || name == "InhibitorRemoved")
-    static_cast<SessionManagerInhibitors*>(data)->ask(connection);
+void SessionManagerInhibitors::forget() {
+  m_paths.clear();
+  m_details.clear();
+  m_inhibitors.clear();
 }
 
 void SessionManagerInhibitors::ask(GDBusConnection* connection) {
-  m_lastAsked = g_get_monotonic_time();
   if (m_asking) {
     // The list may have changed after the running call was answered.
     m_askAgain = true;

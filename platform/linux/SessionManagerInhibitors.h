@@ -8,15 +8,15 @@
 #include <vector>
 
 #include "platform/DeviceProbes.h"
-#include "platform/linux/AsyncBusLink.h"
+#include "platform/linux/ServiceWatch.h"
 
 namespace pimsel {
 
 // The inhibitors of the desktop's session manager (GNOME's, where browsers and players that
-// go through the desktop portal end up) on the session bus. It announces added and removed
-// inhibitors, and the list is also read again when the last reading is a few seconds old;
-// everything happens in the background and asking only returns the last reading. Without a
-// session manager the list is simply empty.
+// go through the desktop portal end up) on the session bus. The list is read when the manager
+// appears and again whenever it announces an added or removed inhibitor; everything happens
+// in the background and asking only returns the last reading. Without a session manager the
+// list is simply empty.
 class SessionManagerInhibitors {
  public:
   SessionManagerInhibitors();
@@ -37,29 +37,22 @@ class SessionManagerInhibitors {
   };
   struct DetailCall;
 
-  void subscribe(GDBusConnection* connection);
-  void unsubscribe();
+  void forget();
   void ask(GDBusConnection* connection);
   void askDetails(GDBusConnection* connection, const std::string& path);
   void takeDetail(const DetailCall& call, GVariant* reply);
   void publish();
-  static void onSignal(GDBusConnection* connection, const gchar* sender, const gchar* path,
-                       const gchar* interface, const gchar* member, GVariant* parameters,
-                       gpointer self);
   static void onList(GObject* source, GAsyncResult* result, gpointer self);
   static void onDetail(GObject* source, GAsyncResult* result, gpointer call);
 
   GCancellable* m_cancellable;
-  AsyncBusLink m_bus;
-  GDBusConnection* m_subscribed = nullptr;  // holds the connection the subscription is on
-  guint m_subscription = 0;
   bool m_asking = false;
   bool m_askAgain = false;
-  std::int64_t m_lastAsked = 0;  // monotonic µs
   bool m_failureReported = false;
   std::vector<std::string> m_paths;          // the inhibitor objects, in the manager's order
   std::map<std::string, Details> m_details;  // by object path
   std::vector<IdleInhibitor> m_inhibitors;
+  ServiceWatch m_watch;  // last: it calls back into the members above
 };
 
 }  // namespace pimsel

@@ -352,6 +352,62 @@ def inhibitors(s):
     only_sound_server_errors(d)
 
 
+def plasma_inhibitors(s):
+    """Video locks from KDE Plasma's power manager, followed by its change signal alone."""
+    s.env["DBUS_SESSION_BUS_ADDRESS"] = s.start_bus("session")
+    powerdevil = os.path.join(FAKES, "fake_powerdevil.py")
+    service = s.start_python_service(powerdevil, "fake powerdevil ready", s.env)
+    d = s.start_driver()
+    d.wait("inhibitors", "")
+
+    def hold(types, app, reason):
+        holder = s.start(["/usr/bin/python3", powerdevil, "hold", str(types), app, reason, "60"],
+                         stdout=subprocess.PIPE, text=True)
+        if "holding" not in holder.stdout.readline():
+            raise Failure("could not hold a power manager inhibition for " + app)
+        return holder
+
+    def list_calls():
+        reply = subprocess.run(
+            ["gdbus", "call", "--session", "--dest", "org.kde.Solid.PowerManagement.PolicyAgent",
+             "--object-path", "/org/kde/Solid/PowerManagement/PolicyAgent",
+             "--method", "org.pimsel.FakePowerDevil.ListCalls"],
+            env=s.env, check=True, stdout=subprocess.PIPE, text=True).stdout
+        return int(reply.strip("()\n, ").split()[-1])
+
+    # Suspend alone (org.freedesktop.PowerManagement.Inhibit): the display may sleep.
+    audio = hold(1, "Chromium", "Playing audio")
+    d.wait("inhibitors", "Chromium//Playing audio")
+    if d.now("video") != "":
+        raise Failure("an inhibition that lets the display sleep counted as a video")
+    s.end(audio)
+    d.wait("inhibitors", "")
+
+    # The screen (org.freedesktop.ScreenSaver.Inhibit, forwarded by Plasma).
+    firefox = hold(4, "Firefox", "Playing video")
+    first = d.wait("video", lambda value: value != "")
+    hold(4, "org.kde.dolphin", "Copying files")
+    d.wait("inhibitors", lambda value: value.count("/display") == 2)
+    if d.now("video") != first:
+        raise Failure("a lock that is no video counted: %r" % d.now("video"))
+    calls = list_calls()
+    time.sleep(4)
+    if list_calls() != calls:
+        raise Failure("the list was read again without a change: %d then %d calls"
+                      % (calls, list_calls()))
+    s.end(firefox)
+    d.wait("video", "")
+
+    # The power manager restarts: its inhibitions go with it, and it is found again.
+    s.end(service)
+    d.wait("inhibitors", "")
+    s.start_python_service(powerdevil, "fake powerdevil ready", s.env)
+    hold(4, "Firefox", "Playing video")
+    d.wait("video", first)
+    d.stop()
+    only_sound_server_errors(d)
+
+
 def write(path, text):
     os.makedirs(os.path.dirname(path), exist_ok=True)
     with open(path, "w") as f:
@@ -570,6 +626,7 @@ SCENARIOS = {
     "sound": (sound, ["pulseaudio", "pactl", "paplay", "parec", "pacat"]),
     "sound_restart": (sound_restart, ["pulseaudio", "pactl", "paplay", "pacat"]),
     "inhibitors": (inhibitors, ["dbus-daemon", "systemd-inhibit", "gdbus"]),
+    "plasma_inhibitors": (plasma_inhibitors, ["dbus-daemon", "gdbus"]),
     "files": (files, []),
     "installers": (installers, []),
     "packagekit": (packagekit, ["dbus-daemon", "gdbus"]),

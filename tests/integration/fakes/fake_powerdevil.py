@@ -8,7 +8,8 @@ org.kde.Solid.PowerManagement.PolicyAgent, with AddInhibition(u types, s app, s 
 ReleaseInhibition(u), ListInhibitions()->a(ss), HasInhibition(u)->b and the signal
 InhibitionsChanged(a(ss) added, as removed). An inhibition is dropped when the caller
 leaves the bus, as PowerDevil does. (Plasma's screen saver service forwards
-org.freedesktop.ScreenSaver.Inhibit here as AddInhibition.)
+org.freedesktop.ScreenSaver.Inhibit here as AddInhibition.) For tests,
+org.pimsel.FakePowerDevil.ListCalls()->u tells how often the list was asked for.
 
 usage: fake_powerdevil.py                 the service
        fake_powerdevil.py hold TYPES APP REASON SECONDS
@@ -29,6 +30,9 @@ XML = """<node><interface name="org.kde.Solid.PowerManagement.PolicyAgent">
     <arg type="b" direction="out"/></method>
   <signal name="InhibitionsChanged"><arg type="a(ss)" name="added"/>
     <arg type="as" name="removed"/></signal>
+</interface>
+<interface name="org.pimsel.FakePowerDevil">
+  <method name="ListCalls"><arg type="u" direction="out"/></method>
 </interface></node>"""
 NAMES = ("org.kde.Solid.PowerManagement", "org.kde.Solid.PowerManagement.PolicyAgent")
 PATH = "/org/kde/Solid/PowerManagement/PolicyAgent"
@@ -48,6 +52,7 @@ def serve():
     conn = Gio.bus_get_sync(Gio.BusType.SESSION, None)
     inhibitions = {}  # cookie -> dict(app, reason, types, watch)
     last_cookie = [0]
+    list_calls = [0]
 
     def changed(added, removed):
         conn.emit_signal(None, PATH, IFACE, "InhibitionsChanged",
@@ -73,7 +78,10 @@ def serve():
         elif method == "ReleaseInhibition":
             invocation.return_value(None)
             release(params.unpack()[0])
+        elif method == "ListCalls":
+            invocation.return_value(GLib.Variant("(u)", (list_calls[0],)))
         elif method == "ListInhibitions":
+            list_calls[0] += 1
             invocation.return_value(GLib.Variant(
                 "(a(ss))", ([(i["app"], i["reason"]) for _, i in sorted(inhibitions.items())],)))
         elif method == "HasInhibition":
@@ -81,8 +89,8 @@ def serve():
             invocation.return_value(GLib.Variant(
                 "(b)", (any(i["types"] & types for i in inhibitions.values()),)))
 
-    conn.register_object(PATH, Gio.DBusNodeInfo.new_for_xml(XML).interfaces[0], on_call, None,
-                         None)
+    for info in Gio.DBusNodeInfo.new_for_xml(XML).interfaces:
+        conn.register_object(PATH, info, on_call, None, None)
     for name in NAMES:
         conn.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
                        "RequestName", GLib.Variant("(su)", (name, 4)), None, 0, -1, None)
