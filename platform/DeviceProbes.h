@@ -29,6 +29,12 @@ struct IdleInhibitor {
   std::string processName;
 };
 
+// How audioClients names a program whose process the host cannot see (an app in a Flatpak or
+// Snap sandbox, whose process id is one of its own namespace): this prefix, then the names its
+// stream gives, joined by '/': its sandbox app id, its binary and its application name, those
+// that are given ("sandboxed:com.spotify.Client/spotify/Spotify").
+inline constexpr std::string_view sandboxedProgramPrefix = "sandboxed:";
+
 // What the computer is doing besides the assistant: who uses the microphone and the
 // speakers, what keeps the display awake, downloads and installers, the battery. Each call
 // answers with what is known at that moment and fails quietly: an empty list, false or none.
@@ -37,7 +43,8 @@ class DeviceProbes {
   virtual ~DeviceProbes() = default;
 
   // Executable paths of the programs using the sound server, in the server's order and with
-  // a path once per stream: recorders of a real microphone for `in`, players for `out`.
+  // a path once per stream: recorders of a real microphone for `in`, players for `out`. A
+  // program out of the host's sight is named as `sandboxedProgramPrefix` says.
   virtual std::vector<std::string> audioClients(AudioKind kind) = 0;
   // Every idle inhibitor the desktop lists.
   virtual std::vector<IdleInhibitor> idleInhibitors() = 0;
@@ -51,6 +58,9 @@ class DeviceProbes {
 
   // Substrings of an executable path that mark the assistant's own program.
   virtual std::span<const std::string_view> assistantPathMarkers() = 0;
+  // Words, in lower case, that mark the assistant among the names a sandboxed program gives
+  // (any of them, in any capitals, inside any of its names).
+  virtual std::span<const std::string_view> assistantAppNames() = 0;
   // This program's own executable path.
   virtual const std::string& ownExecutable() = 0;
 };

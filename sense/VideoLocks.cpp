@@ -3,23 +3,14 @@
 #include <algorithm>
 #include <array>
 
+#include "sense/AsciiCase.h"
+
 namespace pimsel {
 
 namespace {
 
 constexpr std::array<std::string_view, 6> videoWords = {"video",   "media", "playback",
                                                         "playing", "movie", "mpv"};
-
-char lowered(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-// Whether `text` contains `word` (given in lower case), ignoring the capitals of `text`.
-bool containsIgnoringCase(std::string_view text, std::string_view word) {
-  const auto found = std::search(text.begin(), text.end(), word.begin(), word.end(),
-                                 [](char a, char b) { return lowered(a) == b; });
-  return found != text.end();
-}
 
 }  // namespace
 

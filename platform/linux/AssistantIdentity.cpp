@@ -17,10 +17,17 @@ constexpr std::array<std::string_view, 4> markers = {
     "/.mount_Claude",
 };
 
+// Every packaging of the assistant carries its name in one of these.
+constexpr std::array<std::string_view, 1> appNames = {"claude"};
+
 }  // namespace
 
 std::span<const std::string_view> assistantPathMarkers() {
   return markers;
+}
+
+std::span<const std::string_view> assistantAppNames() {
+  return appNames;
 }
 
 }  // namespace pimsel

@@ -10,4 +10,8 @@ namespace pimsel {
 // path, and the places its Linux builds install to.
 std::span<const std::string_view> assistantPathMarkers();
 
+// Words, in lower case, that mark the assistant among the names a sandboxed program gives its
+// sound streams (its Flatpak or Snap app id, binary or application name).
+std::span<const std::string_view> assistantAppNames();
+
 }  // namespace pimsel

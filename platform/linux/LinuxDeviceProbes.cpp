@@ -64,6 +64,10 @@ std::span<const std::string_view> LinuxDeviceProbes::assistantPathMarkers() {
   return pimsel::assistantPathMarkers();
 }
 
+std::span<const std::string_view> LinuxDeviceProbes::assistantAppNames() {
+  return pimsel::assistantAppNames();
+}
+
 const std::string& LinuxDeviceProbes::ownExecutable() {
   return m_ownExecutable;
 }

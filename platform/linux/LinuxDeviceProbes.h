@@ -27,7 +27,7 @@ struct DeviceProbePlaces {
   // The user's download folder when unset.
   std::optional<std::filesystem::path> downloadFolder;
   // The package managers' lock files when unset.
-  std::optional<std::vector<std::filesystem::path>> packageLocks;
+  std::optional<std::vector<std::filesystem::path>> packageLocks = std::nullopt;
   // The kernel's table of file locks.
   std::filesystem::path lockTable = "/proc/locks";
 };
@@ -52,6 +52,7 @@ class LinuxDeviceProbes final : public DeviceProbes {
   std::span<const std::string> downloadFolderNames() override;
   std::optional<int> batteryPercent() override;
   std::span<const std::string_view> assistantPathMarkers() override;
+  std::span<const std::string_view> assistantAppNames() override;
   const std::string& ownExecutable() override;
 
   // Whether the sound server is connected now; for tests and diagnostics.

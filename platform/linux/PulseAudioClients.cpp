@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "platform/linux/ProcessInfo.h"
+#include "platform/linux/StreamProgram.h"
 
 namespace pimsel {
 
@@ -22,6 +23,23 @@ constexpr auto watchedFacilities = static_cast<pa_subscription_mask_t>(
 
 std::optional<pid_t> pidIn(const pa_proplist* properties) {
   return parseProcessId(pa_proplist_gets(properties, PA_PROP_APPLICATION_PROCESS_ID));
+}
+
+std::string property(const pa_proplist* properties, const char* key) {
+  const char* value = pa_proplist_gets(properties, key);
+  return value ? value : "";
+}
+
+// What a stream or client says of its program. PipeWire puts a Flatpak app's id where the app
+// cannot change it; a program may give its own.
+StreamNames namesIn(const pa_proplist* properties) {
+  std::string appId = property(properties, "pipewire.access.portal.app_id");
+  if (appId.empty()) appId = property(properties, PA_PROP_APPLICATION_ID);
+  return StreamNames{
+      .appId = std::move(appId),
+      .binary = property(properties, PA_PROP_APPLICATION_PROCESS_BINARY),
+      .appName = property(properties, PA_PROP_APPLICATION_NAME),
+  };
 }
 
 }  // namespace
@@ -63,21 +81,24 @@ struct PulseCallbacks {
   static void onClient(pa_context*, const pa_client_info* info, int eol, void* data) {
     auto* self = static_cast<PulseAudioClients*>(data);
     if (eol) return self->finishQuery();
-    if (const auto pid = pidIn(info->proplist)) self->m_clientPids[info->index] = *pid;
+    self->m_clients[info->index] =
+        PulseAudioClients::Client{pidIn(info->proplist), namesIn(info->proplist)};
   }
 
   static void onSinkInput(pa_context*, const pa_sink_input_info* info, int eol, void* data) {
     auto* self = static_cast<PulseAudioClients*>(data);
     if (eol) return self->finishQuery();
-    self->m_sinkInputs[info->index] = PulseAudioClients::Stream{
-        info->client, PA_INVALID_INDEX, pidIn(info->proplist), info->corked != 0};
+    self->m_sinkInputs[info->index] =
+        PulseAudioClients::Stream{info->client, PA_INVALID_INDEX, pidIn(info->proplist),
+                                  namesIn(info->proplist), info->corked != 0};
   }
 
   static void onSourceOutput(pa_context*, const pa_source_output_info* info, int eol, void* data) {
     auto* self = static_cast<PulseAudioClients*>(data);
     if (eol) return self->finishQuery();
-    self->m_sourceOutputs[info->index] = PulseAudioClients::Stream{
-        info->client, info->source, pidIn(info->proplist), info->corked != 0};
+    self->m_sourceOutputs[info->index] =
+        PulseAudioClients::Stream{info->client, info->source, pidIn(info->proplist),
+                                  namesIn(info->proplist), info->corked != 0};
   }
 
   static gboolean onRetry(gpointer data) {
@@ -157,7 +178,7 @@ void PulseAudioClients::refresh() {
   }
   m_queryAgain = false;
   m_monitorSources.clear();
-  m_clientPids.clear();
+  m_clients.clear();
   m_sinkInputs.clear();
   m_sourceOutputs.clear();
   // The server answers in order, so streams arrive after the sources and clients they use.
@@ -192,13 +213,20 @@ void PulseAudioClients::finishQuery() {
 
 std::optional<std::string> PulseAudioClients::pathOf(const Stream& stream) const {
   std::optional<pid_t> pid = stream.pid;
+  StreamNames names = stream.names;
   // Native PipeWire streams name their process only on their client.
-  if (!pid) {
-    const auto client = m_clientPids.find(stream.client);
-    if (client != m_clientPids.end()) pid = client->second;
+  const auto client = m_clients.find(stream.client);
+  if (client != m_clients.end()) {
+    if (!pid) pid = client->second.pid;
+    names = names.completedBy(client->second.names);
   }
-  if (!pid) return std::nullopt;
-  return executablePathOf(*pid);
+  if (pid) {
+    std::optional<std::string> path = executablePathOf(*pid);
+    if (path && processRunsBinary(*path, processNameOf(*pid), names.binary)) return path;
+  }
+  // A sandboxed app's process id is one of its own namespace: the host sees some other
+  // process there, or none. The stream's own words must do.
+  return sandboxedProgramName(names);
 }
 
 }  // namespace pimsel

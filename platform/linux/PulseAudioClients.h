@@ -11,6 +11,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/linux/StreamProgram.h"
+
 struct pa_context;
 struct pa_glib_mainloop;
 
@@ -30,7 +32,9 @@ class PulseAudioClients {
 
   // Executable paths of the programs recording from a real source (not the monitor of an
   // output), and of those playing; paused streams are left out. In the server's order, one
-  // path per stream.
+  // path per stream. A stream whose process id leads to no readable executable, or to one
+  // that is not the binary the stream names (a sandboxed app's id is one of its own
+  // namespace), is named by its own words instead (see sandboxedProgramPrefix).
   const std::vector<std::string>& recorders() const { return m_recorders; }
   const std::vector<std::string>& players() const { return m_players; }
 
@@ -41,7 +45,12 @@ class PulseAudioClients {
     std::uint32_t client = 0;
     std::uint32_t source = 0;  // recorders only
     std::optional<pid_t> pid;  // from the stream itself, where it says
+    StreamNames names;         // from the stream itself
     bool paused = false;
+  };
+  struct Client {
+    std::optional<pid_t> pid;
+    StreamNames names;
   };
 
   void connect();
@@ -66,7 +75,7 @@ class PulseAudioClients {
   int m_pending = 0;
   bool m_queryAgain = false;
   std::set<std::uint32_t> m_monitorSources;
-  std::unordered_map<std::uint32_t, pid_t> m_clientPids;
+  std::unordered_map<std::uint32_t, Client> m_clients;
   std::map<std::uint32_t, Stream> m_sinkInputs;
   std::map<std::uint32_t, Stream> m_sourceOutputs;
 

@@ -3,11 +3,13 @@
 # manager, KDE's power manager and PackageKit, a power-supply tree, a download folder, a
 # package lock file and stand-in installer processes. The driver prints what the probes
 # answer; sensing_test.py starts the services and checks it.
-# Needs pulseaudio, pulseaudio-utils, dbus-daemon, systemd (systemd-inhibit) and python3-gi.
+# Needs pulseaudio, pulseaudio-utils, pipewire-pulse (with pipewire and wireplumber),
+# util-linux (unshare, setpriv), dbus-daemon, systemd (systemd-inhibit) and python3-gi; the
+# sandboxed scenarios run as root, to make PID namespaces and become nobody.
 add_executable(sensing_driver ${CMAKE_CURRENT_LIST_DIR}/sensing_driver.cpp)
 target_link_libraries(sensing_driver PRIVATE pimsel_platform_linux pimsel_sense)
 
-foreach(scenario sound sound_restart inhibitors plasma_inhibitors files installers packagekit missing_services)
+foreach(scenario sound sound_restart sandboxed_pulseaudio sandboxed_pipewire inhibitors plasma_inhibitors files installers packagekit missing_services)
   add_test(NAME sensing.${scenario}
            COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/sensing_test.py ${scenario}
                    $<TARGET_FILE:sensing_driver>)

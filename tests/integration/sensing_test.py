@@ -30,13 +30,14 @@ class Failure(Exception):
 class Driver:
     """The running driver: its answers as they come, and its standard error."""
 
-    def __init__(self, path, args, env, work):
+    def __init__(self, path, args, env, work, prefix=()):
         self.err_path = os.path.join(work, "driver.err")
         self.history = {}  # probe -> every answer in order
         self.changed = threading.Condition()
         self.stopped = False
         with open(self.err_path, "w") as err:
-            self.process = subprocess.Popen([path] + args, env=env, stdout=subprocess.PIPE,
+            self.process = subprocess.Popen(list(prefix) + [path] + args, env=env,
+                                            stdout=subprocess.PIPE,
                                             stderr=err, text=True, start_new_session=True)
         threading.Thread(target=self._read, daemon=True).start()
 
@@ -101,6 +102,7 @@ class Scenario:
         self.work = tempfile.mkdtemp(prefix="pimsel-sensing-")
         self.processes = []
         self.driver = None
+        self.run_as = []  # a command prefix that runs the driver and programs as another user
         runtime = self.path("runtime")
         os.mkdir(runtime, 0o700)
         os.mkdir(self.path("home"))
@@ -134,7 +136,7 @@ class Scenario:
         process.wait(10)
 
     def start_driver(self, *args):
-        self.driver = Driver(self.driver_path, list(args), self.env, self.work)
+        self.driver = Driver(self.driver_path, list(args), self.env, self.work, self.run_as)
         self.processes.append(self.driver.process)
         return self.driver
 
@@ -149,7 +151,7 @@ class Scenario:
 
     # ---- services ----
 
-    def start_bus(self, name, services=None):
+    def start_bus(self, name, services=None, prefix=()):
         """A throw-away bus (the fakes' allow-all configuration), which starts the services
         described in the folder `services` on demand, if given; returns its address."""
         config = os.path.join(FAKES, "fakebus.conf")
@@ -160,7 +162,7 @@ class Scenario:
             with open(config, "w") as f:
                 f.write(text.replace("</busconfig>",
                                      "  <servicedir>%s</servicedir>\n</busconfig>" % services))
-        bus = self.start(["dbus-daemon", "--config-file=" + config,
+        bus = self.start(list(prefix) + ["dbus-daemon", "--config-file=" + config,
                           "--nofork", "--print-address"], stdout=subprocess.PIPE, text=True)
         address = bus.stdout.readline().strip()
         if not address:
@@ -175,10 +177,12 @@ class Scenario:
             raise Failure("%s did not start: %r" % (os.path.basename(script), line))
         return service
 
-    def start_sound_server(self):
+    def start_sound_server(self, prefix=()):
         socket_path = self.path("pulse", "native")
         os.makedirs(os.path.dirname(socket_path), exist_ok=True)
-        server = self.start([
+        if prefix:
+            os.chown(os.path.dirname(socket_path), 65534, 65534)
+        server = self.start(list(prefix) + [
             "pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
             "--system=no", "--disallow-module-loading",
             "-L", "module-native-protocol-unix socket=%s auth-anonymous=1" % socket_path,
@@ -209,6 +213,78 @@ def play(scenario, program="paplay"):
 def record(scenario, device, program="parec"):
     args = [program] + (["--record"] if not program.endswith("parec") else [])
     return scenario.start(args + ["--raw", "--device=" + device], stdout=subprocess.DEVNULL)
+
+
+UNPRIVILEGED = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"]
+
+
+def unprivileged(s):
+    """From here on the driver and the programs run as nobody, as a desktop user, who may not
+    look at other users' processes."""
+    for folder, _, files in os.walk(s.work):
+        for name in [folder] + [os.path.join(folder, f) for f in files]:
+            os.chown(name, 65534, 65534)
+    os.chmod(s.work, 0o755)
+    s.run_as = UNPRIVILEGED
+
+
+def start_pipewire(s):
+    """PipeWire with its session manager and its PulseAudio server, as nobody. The session
+    manager, which links streams to devices, needs a session bus."""
+    s.env["DBUS_SESSION_BUS_ADDRESS"] = s.start_bus("session", prefix=UNPRIVILEGED)
+    for program in ("pipewire", "wireplumber"):
+        s.start(UNPRIVILEGED + [program])
+        time.sleep(0.5)
+    s.start(UNPRIVILEGED + ["pipewire-pulse"])
+    s.env["PULSE_SERVER"] = "unix:" + s.path("runtime", "pulse", "native")
+    deadline = time.monotonic() + 10
+    while subprocess.run(UNPRIVILEGED + ["pactl", "info"], env=s.env, stdout=subprocess.DEVNULL,
+                         stderr=subprocess.DEVNULL).returncode != 0:
+        if time.monotonic() > deadline:
+            raise Failure("pipewire-pulse did not start")
+        time.sleep(0.2)
+    for args in (["media.class=Audio/Source/Virtual", "sink_name=mic"], ["sink_name=speaker"]):
+        subprocess.run(UNPRIVILEGED + ["pactl", "load-module", "module-null-sink"] + args,
+                       env=s.env, check=True, stdout=subprocess.DEVNULL)
+
+
+def sandboxed(s, app_id, name, args):
+    """A program in a PID namespace of its own, as Flatpak and Snap run apps: the process id
+    it reports is its namespace's (1), which on the host is init, someone else's process."""
+    env = dict(s.env, PULSE_PROP="application.id=" + app_id)
+    return s.start(["unshare", "--pid", "--fork", "--kill-child"] + UNPRIVILEGED + args
+                   + ["--client-name=" + name], env=env)
+
+
+def sandboxed_sound(s, server):
+    unprivileged(s)
+    if server == "pulseaudio":
+        s.start_sound_server(UNPRIVILEGED)
+    else:
+        start_pipewire(s)
+    d = s.start_driver()
+    d.wait("sound", "connected")
+    d.wait("out", "")
+
+    raw = ["--raw", "--rate=8000", "--channels=1", "--format=s16le"]
+    player = sandboxed(s, "com.spotify.Client", "Spotify", ["paplay"] + raw + ["/dev/zero"])
+    d.wait("out", "sandboxed:com.spotify.Client/pacat/Spotify")
+    d.wait("playing", "yes")
+    assistant = sandboxed(s, "com.anthropic.Claude", "Claude", ["parec"] + raw + ["--device=mic"])
+    d.wait("in", "sandboxed:com.anthropic.Claude/pacat/Claude")
+    d.wait("claude listening", "yes")
+    if d.now("someone else has the mic") != "no":
+        raise Failure("the sandboxed assistant counted as someone else on the microphone")
+    call = sandboxed(s, "us.zoom.Zoom", "Zoom", ["parec"] + raw + ["--device=mic"])
+    d.wait("someone else has the mic", "yes")
+    d.wait("in", lambda value: "sandboxed:us.zoom.Zoom/pacat/Zoom" in value)
+    for process in (player, assistant, call):
+        s.end(process)
+    d.wait("in", "")
+    d.wait("out", "")
+    d.stop()
+    if d.errors():
+        raise Failure("unexpected standard error: %r" % d.errors())
 
 
 def only_sound_server_errors(driver, count=1):
@@ -626,6 +702,11 @@ SCENARIOS = {
     "sound": (sound, ["pulseaudio", "pactl", "paplay", "parec", "pacat"]),
     "sound_restart": (sound_restart, ["pulseaudio", "pactl", "paplay", "pacat"]),
     "inhibitors": (inhibitors, ["dbus-daemon", "systemd-inhibit", "gdbus"]),
+    "sandboxed_pulseaudio": (lambda s: sandboxed_sound(s, "pulseaudio"),
+                             ["pulseaudio", "pactl", "paplay", "parec", "unshare", "setpriv"]),
+    "sandboxed_pipewire": (lambda s: sandboxed_sound(s, "pipewire"),
+                           ["pipewire", "wireplumber", "pipewire-pulse", "pactl", "paplay",
+                            "parec", "unshare", "setpriv"]),
     "plasma_inhibitors": (plasma_inhibitors, ["dbus-daemon", "gdbus"]),
     "files": (files, []),
     "installers": (installers, []),
@@ -642,6 +723,9 @@ def main():
     missing = [tool for tool in tools if not shutil.which(tool)]
     if missing:
         print("skipped: missing " + " ".join(missing))
+        return SKIP
+    if sys.argv[1].startswith("sandboxed") and os.geteuid() != 0:
+        print("skipped: needs root, to make PID namespaces and become nobody")
         return SKIP
     scenario = Scenario(sys.argv[2])
     try:

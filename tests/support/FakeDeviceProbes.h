@@ -22,6 +22,7 @@ class FakeDeviceProbes : public DeviceProbes {
   std::span<const std::string> downloadFolderNames() override { return downloads; }
   std::optional<int> batteryPercent() override { return battery; }
   std::span<const std::string_view> assistantPathMarkers() override { return m_markers; }
+  std::span<const std::string_view> assistantAppNames() override { return m_appNames; }
   const std::string& ownExecutable() override { return ownPath; }
 
   std::vector<std::string> recorders;
@@ -34,6 +35,7 @@ class FakeDeviceProbes : public DeviceProbes {
 
  private:
   std::array<std::string_view, 2> m_markers = {"/Claude.app/", "/opt/Claude/"};
+  std::array<std::string_view, 1> m_appNames = {"claude"};
 };
 
 }  // namespace pimsel::testing

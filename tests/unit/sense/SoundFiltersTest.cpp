@@ -53,5 +53,36 @@ TEST(SoundFilters, SomeoneElseIsAnyPathThatIsNeitherTheAssistantNorUs) {
   }
 }
 
+TEST(SoundFilters, ASandboxedProgramIsKnownByTheNamesItsStreamGives) {
+  constexpr std::array<std::string_view, 1> appNames = {"claude"};
+  struct Case {
+    const char* program;
+    bool assistant;
+    bool ours;
+  };
+  for (const Case& c : {
+           Case{"sandboxed:com.spotify.Client/spotify/Spotify", false, false},
+           Case{"sandboxed:com.anthropic.Claude/electron/Claude", true, false},
+           Case{"sandboxed:claude-desktop", true, false},
+           Case{"sandboxed:CLAUDE", true, false},
+           Case{"sandboxed:org.example.Pimsel/pimsel", false, true},
+           Case{"sandboxed:Pimsel", false, true},
+           // Our name inside another's is someone else.
+           Case{"sandboxed:pimsel-theme-player", false, false},
+           // Path markers mark paths only, names mark sandboxed programs only.
+           Case{"sandboxed:Claude.app/", true, false},
+           Case{"/usr/lib/claude-sounds/player", false, false},
+           Case{"sandboxed:/opt/Claude/", true, false},
+       }) {
+    SCOPED_TRACE(c.program);
+    const std::vector<std::string> programs = {c.program};
+    EXPECT_EQ(isAssistantProgram(c.program, markers, appNames), c.assistant);
+    EXPECT_EQ(isOwnProgramPath(c.program, ownPath), c.ours);
+    EXPECT_EQ(someoneElseAmong(programs, markers, ownPath, appNames), !c.assistant && !c.ours);
+  }
+  // Without words for the assistant, a sandboxed program is never the assistant.
+  EXPECT_FALSE(isAssistantProgram("sandboxed:claude", markers, {}));
+}
+
 }  // namespace
 }  // namespace pimsel
