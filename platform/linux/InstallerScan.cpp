@@ -16,9 +16,11 @@ namespace pimsel {
 
 namespace {
 
-// How often a known process's name is read again, in scans (at 1.5 s a scan, half a minute).
+// How often a known process's name is read again, in scans (at 1.5 s a scan, five minutes):
+// reading every name often would cost more than the rest of the probe tick, and the package
+// managers that start in another program's place (apt, dpkg, rpm) show by their locks anyway.
 // Each process gets its own phase, so that the reads spread over the scans.
-constexpr std::uint64_t lookAgainScans = 20;
+constexpr std::uint64_t lookAgainScans = 200;
 
 // Privilege helpers that start the command they were given in their own place.
 constexpr std::array<std::string_view, 2> selfReplacingHelpers = {"pkexec", "doas"};
