@@ -12,8 +12,10 @@ namespace pimsel {
 inline constexpr std::size_t untrustedFileLimit = 4 * 1024 * 1024;
 
 // The bytes of the regular file `name` in the open folder `folder` (AT_FDCWD for a path).
-// None when it is missing, unreadable, a symbolic link, not a regular file, or larger than
-// `untrustedFileLimit`. Opening never blocks and the file is closed before returning.
+// A symbolic link is followed when its final target is a regular file; the checks below
+// apply to that target. None when it is missing, unreadable, not a regular file (a FIFO, a
+// device, a folder, a dangling link), or larger than `untrustedFileLimit`. Opening never
+// blocks and the file is closed before returning.
 std::optional<std::string> readUntrustedFileAt(int folder, const char* name);
 
 std::optional<std::string> readUntrustedFile(const std::filesystem::path& path);

@@ -9,7 +9,7 @@
 namespace pimsel {
 
 // A folder that someone else fills, opened for listing and for reading the files in it.
-// Symbolic links are never followed below the folder first opened, so a link loop cannot
+// Links to folders are never followed below the folder first opened, so a link loop cannot
 // trap a walk, and every listing spends from a budget of entries, so a folder with a
 // million of them costs no more than the budget allows.
 class UntrustedFolder {
@@ -31,7 +31,8 @@ class UntrustedFolder {
   // looked at takes one from `budget`; the listing stops when the budget is spent.
   std::vector<std::string> names(std::size_t& budget) const;
 
-  // The regular file `name` in this folder as UTF-8 text, as `readUntrustedText` reads it.
+  // The regular file `name` in this folder as UTF-8 text, as `readUntrustedText` reads it
+  // (a link to a regular file is followed).
   std::optional<std::string> readText(const std::string& name) const;
 
  private:

@@ -82,12 +82,11 @@ TEST_F(BirthdaySourcesTest, ProjectNotesAreReadAfterClaudeMdInNameOrder) {
 TEST_F(BirthdaySourcesTest, HostileFilesAndFoldersAreSkippedQuietly) {
   const fs::path projects = home.claude() / "projects";
   fs::create_directories(projects / "a" / "memory");
-  // Links are never followed: a loop, a linked project and a linked note.
+  // Links to folders are never followed: a loop and a linked project.
   fs::create_directory_symlink(projects, projects / "a" / "memory" / "loop.md");
   fs::create_directory_symlink(projects, projects / "loop");
   const fs::path elsewhere = home.write("elsewhere/memory/x.md", "birthday: 9/9\n");
   fs::create_directory_symlink(elsewhere.parent_path().parent_path(), projects / "linked");
-  fs::create_symlink(elsewhere, projects / "a" / "memory" / "linked.md");
   // A FIFO, a folder, a file too large and a project that is a file.
   ASSERT_EQ(::mkfifo((projects / "a" / "memory" / "fifo.md").c_str(), 0600), 0);
   fs::create_directories(projects / "a" / "memory" / "folder.md");
@@ -102,6 +101,27 @@ TEST_F(BirthdaySourcesTest, HostileFilesAndFoldersAreSkippedQuietly) {
   EXPECT_EQ(found(), "none");
   memory("b", "notes.md", "born 1990-06-15\n");
   EXPECT_EQ(found(), "6/15 in Claude memory");
+}
+
+// Notes kept in a dotfiles folder and linked into place are read; a link to anything that
+// is not a regular file is refused without waiting on it.
+TEST_F(BirthdaySourcesTest, LinkedNotesAreReadAndLinksToAnythingElseAreRefused) {
+  const fs::path memoryFolder = home.claude() / "projects" / "p" / "memory";
+  fs::create_directories(memoryFolder);
+  ASSERT_EQ(::mkfifo((home.root() / "dotfiles-fifo").c_str(), 0600), 0);
+  fs::create_symlink(home.root() / "dotfiles-fifo", home.claude() / "CLAUDE.md");
+  fs::create_symlink(home.root() / "dotfiles" / "gone.md", memoryFolder / "a.md");
+  EXPECT_EQ(found(), "none");
+
+  const fs::path note = home.write("dotfiles/memory.md", "born on 9/9\n");
+  fs::create_symlink("../../../../dotfiles/memory.md", memoryFolder / "b.md");
+  EXPECT_EQ(found(), "9/9 in Claude memory");
+  home.write("dotfiles/CLAUDE.md", "My birthday is Dec 1\n");
+  fs::remove(home.claude() / "CLAUDE.md");
+  fs::create_symlink(home.root() / "dotfiles" / "CLAUDE.md", home.claude() / "CLAUDE.md");
+  EXPECT_EQ(found(), "12/1 in Claude memory");
+  fs::create_symlink(note, home.claude() / "pimsel-birthday.txt");
+  EXPECT_EQ(found(), "9/9 in pimsel-birthday.txt");
 }
 
 }  // namespace

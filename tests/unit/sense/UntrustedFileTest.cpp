@@ -71,14 +71,11 @@ TEST_F(UntrustedFileTest, RefusesAnythingButARegularFileWithinTheLimitWithoutBlo
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   const fs::path folder = home.root() / "folder";
   fs::create_directories(folder);
-  const fs::path target = home.write("target.txt", "text");
-  fs::create_symlink(target, home.root() / "link");
   const std::string limit(untrustedFileLimit, 'x');
 
   // A FIFO without a writer would block a plain open forever.
   EXPECT_EQ(readUntrustedFile(fifo), std::nullopt);
   EXPECT_EQ(readUntrustedFile(folder), std::nullopt);
-  EXPECT_EQ(readUntrustedFile(home.root() / "link"), std::nullopt);
   EXPECT_EQ(readUntrustedFile(home.root() / "missing"), std::nullopt);
   EXPECT_EQ(readUntrustedFile(""), std::nullopt);
   EXPECT_EQ(readUntrustedFile(home.write("5MiB", std::string(5 << 20, 'x'))), std::nullopt);
@@ -92,6 +89,42 @@ TEST_F(UntrustedFileTest, RefusesADevice) {
     GTEST_SKIP() << "cannot make a device node here";
   }
   EXPECT_EQ(readUntrustedFile(device), std::nullopt);
+  fs::create_symlink(device, home.root() / "to-device");
+  EXPECT_EQ(readUntrustedFile(home.root() / "to-device"), std::nullopt);
+}
+
+// Notes kept in a dotfiles folder are links; what counts is the file at the end of them.
+TEST_F(UntrustedFileTest, FollowsALinkOnlyToARegularFileWithinTheLimit) {
+  const fs::path dotfiles = home.root() / "dotfiles";
+  home.write("dotfiles/notes.md", "born jul 4");
+  home.write("dotfiles/huge", std::string(untrustedFileLimit + 1, 'x'));
+  fs::create_directories(dotfiles / "folder");
+  ASSERT_EQ(::mkfifo((dotfiles / "fifo").c_str(), 0600), 0);
+  struct Case {
+    const char* link;
+    fs::path target;
+    std::optional<std::string> read;
+  };
+  const Case cases[] = {
+      {"absolute", dotfiles / "notes.md", "born jul 4"},
+      {"relative", "dotfiles/notes.md", "born jul 4"},
+      {"chain", "absolute", "born jul 4"},
+      {"fifo", dotfiles / "fifo", std::nullopt},  // would block a plain open
+      {"dangling", dotfiles / "gone.md", std::nullopt},
+      {"folder", dotfiles / "folder", std::nullopt},
+      {"huge", dotfiles / "huge", std::nullopt},
+      {"loop", "loop", std::nullopt},
+  };
+  for (const Case& c : cases)
+    fs::create_symlink(c.target, home.root() / c.link);
+  for (const Case& c : cases) {
+    EXPECT_EQ(readUntrustedFile(home.root() / c.link), c.read) << c.link;
+    EXPECT_EQ(readUntrustedText(home.root() / c.link), c.read) << c.link;
+  }
+  const UntrustedFolder folder(home.root());
+  EXPECT_EQ(folder.readText("chain"), "born jul 4");
+  EXPECT_EQ(folder.readText("fifo"), std::nullopt);
+  EXPECT_FALSE(UntrustedFolder(home.root() / "folder").isOpen()) << "folder links stay closed";
 }
 
 TEST_F(UntrustedFileTest, FolderListsSortedNamesWithinItsBudgetAndNeverEntersALink) {
