@@ -3,14 +3,53 @@
 #include <re2/re2.h>
 
 #include <charconv>
+#include <string>
 
 namespace pimsel {
+namespace {
+
+// RE2's `\s` is ASCII white space only; every `\s` of the expression, within a bracket
+// expression or not, is widened to the no-break spaces as well.
+std::string withNoBreakSpaces(std::string_view expression) {
+  constexpr std::string_view noBreakSpaces = R"(\x{A0}\x{202F})";
+  std::string widened;
+  widened.reserve(expression.size());
+  bool inBrackets = false;
+  for (std::size_t i = 0; i < expression.size(); ++i) {
+    const char c = expression[i];
+    if (c == '\\' && i + 1 < expression.size()) {
+      const char escaped = expression[++i];
+      if (escaped != 's') {
+        widened += c;
+        widened += escaped;
+      } else if (inBrackets) {
+        widened.append(R"(\s)").append(noBreakSpaces);
+      } else {
+        widened.append(R"([\s)").append(noBreakSpaces).append("]");
+      }
+      continue;
+    }
+    if (c == '[' && !inBrackets) {
+      inBrackets = true;
+      widened += c;
+      // A "]" right after "[" or "[^" is a member, not the end.
+      if (i + 1 < expression.size() && expression[i + 1] == '^') widened += expression[++i];
+      if (i + 1 < expression.size() && expression[i + 1] == ']') widened += expression[++i];
+      continue;
+    }
+    if (c == ']') inBrackets = false;
+    widened += c;
+  }
+  return widened;
+}
+
+}  // namespace
 
 CaseInsensitivePattern::CaseInsensitivePattern(std::string_view expression) {
   RE2::Options options;
   options.set_case_sensitive(false);
   options.set_log_errors(false);
-  m_regex = std::make_unique<RE2>(re2::StringPiece(expression.data(), expression.size()), options);
+  m_regex = std::make_unique<RE2>(withNoBreakSpaces(expression), options);
 }
 
 CaseInsensitivePattern::~CaseInsensitivePattern() = default;

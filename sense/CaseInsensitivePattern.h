@@ -12,7 +12,9 @@ class RE2;
 namespace pimsel {
 
 // A regular expression that ignores case, run in time linear in the text whatever the text
-// holds. A pattern that fails to compile simply never matches.
+// holds. A pattern that fails to compile simply never matches. The texts are people's, so
+// `\s` also matches the no-break spaces U+00A0 and U+202F (current time formatting puts
+// the latter before AM and PM).
 class CaseInsensitivePattern {
  public:
   explicit CaseInsensitivePattern(std::string_view expression);

@@ -20,9 +20,11 @@ struct DateForm {
   bool namedMonth;
 };
 
+// A day is one or two digits not followed by a third, so "September 1990" holds no day.
 constexpr std::array<DateForm, 4> dateForms = {{
     {R"(\b\d{4}-(\d{1,2})-(\d{1,2})\b)", 1, 2, false},
-    {R"(\b(jan|feb|mar|apr|may|jun|jul|aug|sep|oct|nov|dec)[a-z]*\.?\s+(\d{1,2}))", 1, 2, true},
+    {R"(\b(jan|feb|mar|apr|may|jun|jul|aug|sep|oct|nov|dec)[a-z]*\.?\s+(\d{1,2})(?:\D|$))", 1, 2,
+     true},
     {R"(\b(\d{1,2})(?:st|nd|rd|th)?\s+(?:of\s+)?(jan|feb|mar|apr|may|jun|jul|aug|sep|oct|nov|dec))",
      2, 1, true},
     {R"(\b(\d{1,2})/(\d{1,2})(?:/\d{2,4})?\b)", 1, 2, false},

@@ -50,6 +50,9 @@ TEST_F(LimitHitNoteTest, ReadsTheResetFromTheFirstReadingThatAnswers) {
        at(10, 17, 30)},
       {"an hour already past is tomorrow", "resets at 9am", at(11, 9, 0)},
       {"minutes beyond 59 carry into the hour", "resets at 5:75pm", at(10, 18, 15)},
+      {"narrow no-break space before PM", "Limit resets at 5:30\u202FPM", at(10, 17, 30)},
+      {"no-break spaces between the words", "resets\u00A0in\u00A02\u00A0h", now + 7200},
+      {"no-break space around the field's colon", "resets_at\u00A0:\u00A01750000001", 1750000001.0},
       {"nothing readable", "You have hit your limit.", std::nullopt},
       {"empty note", "", std::nullopt},
   };

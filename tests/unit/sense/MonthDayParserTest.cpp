@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
 
 #include "sense/MonthDayParser.h"
 
@@ -53,6 +54,39 @@ TEST(MonthDayParser, FormsAreTriedInOrderNotByPosition) {
   EXPECT_EQ(parseMonthDay("4/7 or 14 jul"), (MonthDay{7, 14}));
   // Both forms fit "3 March 12"; the month-first form is tried first.
   EXPECT_EQ(parseMonthDay("3 March 12"), (MonthDay{3, 12}));
+}
+
+// Sentences as people write them. U+00A0 and U+202F are the no-break spaces that pasted text
+// and current time formatting carry.
+TEST(MonthDayParser, ReadsDatesInSentencesAsPeopleWriteThem) {
+  const std::string nbsp = "\xC2\xA0";
+  const std::string narrowNbsp = "\xE2\x80\xAF";
+  struct Case {
+    std::string text;
+    std::optional<MonthDay> date;
+  };
+  const Case cases[] = {
+      {"I was born on 9 September 1990", MonthDay{9, 9}},
+      {"Birthday: September 9, 1990", MonthDay{9, 9}},
+      {"Birthday: September 9th 1990", MonthDay{9, 9}},
+      {"birthday Sep 09", MonthDay{9, 9}},
+      {"born Sep 1990", std::nullopt},  // a year is no day, and nothing else dates it
+      {"born Sep 123 and 4/7", MonthDay{4, 7}},
+      {"born 21 December", MonthDay{12, 21}},
+      {"born 121 December", std::nullopt},  // no day is three digits long
+      {"born 1990-07-145", std::nullopt},
+      {"birthday 4/123", std::nullopt},
+      {"birthday 4/7/1990", MonthDay{4, 7}},
+      {"birthday July" + nbsp + "14", MonthDay{7, 14}},
+      {"born 9" + narrowNbsp + "September 1990", MonthDay{9, 9}},
+      {"born 21st" + nbsp + "of" + narrowNbsp + "December", MonthDay{12, 21}},
+      {"born Sept." + nbsp + nbsp + "3rd", MonthDay{9, 3}},
+      {"born July\xE2\x80\x83"
+       "14",
+       std::nullopt},  // an em space is no space here
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(parseMonthDay(c.text), c.date) << c.text;
 }
 
 TEST(MonthDayParser, MonthNamesAreTheTwelveAbbreviationsInAnyCase) {
