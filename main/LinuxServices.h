@@ -6,6 +6,7 @@
 #include "platform/linux/GLibEventLoop.h"
 #include "platform/linux/SecureRandom.h"
 #include "platform/linux/SystemClock.h"
+#include "platform/linux/TimeZoneWatch.h"
 #include "platform/linux/X11IdleMonitor.h"
 
 namespace pimsel {
@@ -16,6 +17,8 @@ namespace pimsel {
 struct LinuxServices {
   GLibEventLoop loop;
   SystemClock clock;
+  // The clock's zone follows the desktop's without a restart.
+  TimeZoneWatch zone;
   SecureRandom random;
   DBusSystemEvents events;
   AtspiAccessibility accessibility;

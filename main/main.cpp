@@ -98,7 +98,10 @@ int runPet(const CommandLine& line, const ClipLibrary& clips) {
     AppDelegate delegate(clips, services.with(*surface, assistant, probes));
     delegate.applicationDidFinishLaunching({.demo = line.demo, .demoAll = line.demoAll});
     // A bus that was missing at start or went away is looked for again now and then.
-    services.loop.runEvery(15, [&services] { services.events.retryIfDisconnected(); });
+    services.loop.runEvery(15, [&services] {
+      services.events.retryIfDisconnected();
+      services.zone.retryIfDisconnected();
+    });
     g_main_loop_run(mainLoop);
   }
   surface.reset();  // restores the terminal before the process ends
