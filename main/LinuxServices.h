@@ -1,8 +1,14 @@
 #pragma once
 
+#include <cstdlib>
+#include <memory>
+#include <string_view>
+
+#include "app/Log.h"
 #include "app/PlatformServices.h"
 #include "platform/linux/AtspiAccessibility.h"
 #include "platform/linux/DBusSystemEvents.h"
+#include "platform/linux/DesktopIdleMonitor.h"
 #include "platform/linux/GLibEventLoop.h"
 #include "platform/linux/SecureRandom.h"
 #include "platform/linux/SystemClock.h"
@@ -22,7 +28,14 @@ struct LinuxServices {
   SecureRandom random;
   DBusSystemEvents events;
   AtspiAccessibility accessibility;
-  X11IdleMonitor idle;
+  DesktopIdleMonitor idle{
+      std::make_unique<X11IdleMonitor>(), hasXDisplay(),
+      [this](std::string_view message) { appendLogEntry(logFilePath(), clock.now(), message); }};
+
+  static bool hasXDisplay() {
+    const char* display = std::getenv("DISPLAY");
+    return display && *display;
+  }
 
   PlatformServices with(Surface& surface, AssistantControl& assistant, DeviceProbes& probes) {
     return PlatformServices{loop,          clock,     random, surface, events,

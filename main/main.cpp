@@ -101,6 +101,7 @@ int runPet(const CommandLine& line, const ClipLibrary& clips) {
     services.loop.runEvery(15, [&services] {
       services.events.retryIfDisconnected();
       services.zone.retryIfDisconnected();
+      services.idle.retryIfDisconnected();
     });
     g_main_loop_run(mainLoop);
   }
