@@ -27,3 +27,10 @@ foreach(story approval long-commands quick-command sessions interrupt idle-promp
                    $<TARGET_FILE:pimsel> $<TARGET_FILE:frame_dump> ${story})
   set_tests_properties(pet_hook_story_${story} PROPERTIES LABELS e2e TIMEOUT 120)
 endforeach()
+
+# Idle time from a fake GNOME idle monitor, a zone change under the running pet and a linked
+# CLAUDE.md with a birthday. Also needs tzdata, libglib2.0-bin (gdbus) and python3-gi.
+add_test(NAME pet_senses
+         COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/pet_senses_test.py
+                 $<TARGET_FILE:pimsel> $<TARGET_FILE:frame_dump>)
+set_tests_properties(pet_senses PROPERTIES LABELS e2e TIMEOUT 120 SKIP_RETURN_CODE 77)

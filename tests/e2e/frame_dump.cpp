@@ -41,7 +41,8 @@ int main(int argc, char** argv) {
                                                     {"alert", &clips.alert},
                                                     {"questionAlert", &clips.questionAlert},
                                                     {"slowSign", &clips.slowSign},
-                                                    {"cheer", &clips.cheer}};
+                                                    {"cheer", &clips.cheer},
+                                                    {"snooze", &clips.snooze}};
   for (int i = 1; i < argc; ++i) {
     const std::string name = argv[i];
     if (name == "restImage") {
