@@ -343,16 +343,18 @@ def make_junk(path):
 
 
 FILE_KINDS = {
-    # kind: (maker, whether the pet may read from the file at all)
-    "fifo": (make_fifo, False),
-    "device": (make_device, False),
-    "huge": (make_huge, False),
-    "junk": (make_junk, True),
+    # kind: (maker, whether the pet may read from the file at all, whether it must open it).
+    # A FIFO or a device is refused from its type alone, before any open; a regular file is
+    # opened, then refused by its size or its bytes.
+    "fifo": (make_fifo, False, False),
+    "device": (make_device, False, False),
+    "huge": (make_huge, False, True),
+    "junk": (make_junk, True, True),
 }
 
 
 def files(pimsel, frames, kind):
-    make, may_read = FILE_KINDS[kind]
+    make, may_read, must_open = FILE_KINDS[kind]
     pet = PetSession(pimsel)
     watch = None
     try:
@@ -387,7 +389,7 @@ def files(pimsel, frames, kind):
 
         opened = watch.paths_with(FolderWatch.OPEN)
         missed = [name for name, path in paths.items() if path not in opened]
-        if missed:
+        if must_open and missed:
             raise Failure("the pet never opened the %s" % ", ".join(missed))
         if not may_read:
             read = [name for name, path in paths.items()
