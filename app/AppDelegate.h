@@ -17,7 +17,10 @@
 #include "clips/Clip.h"
 #include "clips/ClipLibrary.h"
 #include "render/Look.h"
+#include "sense/BirthdaySources.h"
+#include "sense/LimitHitNote.h"
 #include "sense/MonthDay.h"
+#include "sense/UntrustedFile.h"
 
 namespace pimsel {
 
@@ -77,6 +80,7 @@ class AppDelegate {
   void signal(const std::string& name, const HookSignalOrigin& origin = {});
   void poke();
   void announce(const std::string& name, const Clip& frames);
+  void queueAgentTrip(bool out);
   void react();
 
   // Demonstration reel.
@@ -96,10 +100,15 @@ class AppDelegate {
   bool somethingIsDownloading();
   void updateMusic();
   void checkBirthday();
+  // Stores the outcome of a birthday search that has come back from the background.
+  void birthdaySearched(const std::optional<BirthdayFound>& found);
   // Usage limits: the desktop assistant's history, the limit-hit note, and one warning per
   // level and window.
   void checkDesktopUsage();
-  std::optional<double> limitResetTime();
+  // Records in `upcomingResets` when the limit just hit resets, as the limit-hit note says.
+  // The note is read and parsed in the background once per version of the file; until a new
+  // version has been read nothing is recorded.
+  void recordLimitReset();
   void warnIfRisen(const std::string& window, double used);
   bool isBirthdayToday() const;
 
@@ -157,6 +166,13 @@ class AppDelegate {
   AssistantSessions sessions;
   // A command was reported and its result has not come yet: its activity holds meanwhile.
   bool commandRunning = false;
+  // The limit-hit note as last read: the file's version and what it says.
+  struct LimitNoteRead {
+    std::optional<FileStamp> stamp;
+    LimitHitReading reading;
+  };
+  std::optional<LimitNoteRead> limitNote;
+  bool limitNoteBeingRead = false;
 
  private:
   void step(std::shared_ptr<const Clip> clip, std::size_t position, Continuation then);
@@ -168,11 +184,14 @@ class AppDelegate {
   void deliverHookSignal(const std::string& fullName, const HookSignalOrigin& origin);
   // No session waits for the user any more.
   void endAllAttention();
+  void celebrateBirthday();
 
   const ClipLibrary& m_clips;
   PlatformServices m_services;
   std::optional<TimerId> m_limitsTimer;
   std::optional<TimerId> m_probeTimer;
+  // Work that comes back from the background after the delegate is gone finds this expired.
+  std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };
 
 }  // namespace pimsel

@@ -2,6 +2,7 @@
 
 #include "platform/Accessibility.h"
 #include "platform/AssistantControl.h"
+#include "platform/BackgroundWork.h"
 #include "platform/Clock.h"
 #include "platform/DeviceProbes.h"
 #include "platform/EventLoop.h"
@@ -24,6 +25,7 @@ struct PlatformServices {
   AssistantControl& assistant;
   IdleMonitor& idle;
   DeviceProbes& probes;
+  BackgroundWork& background;
 };
 
 }  // namespace pimsel

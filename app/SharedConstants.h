@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <string_view>
 
 namespace pimsel {
@@ -16,6 +17,8 @@ inline constexpr std::array<std::string_view, 13> signalNames = {
     "working", "done",    "attention", "question", "limit",  "type",      "read",
     "surf",    "command", "passed",    "failed",   "agents", "agentsback"};
 
+// Agent trips queued at most; five out and five back still all play.
+inline constexpr std::size_t maxAgentTrips = 10;
 // Seconds without user input after which the idle pet falls asleep by day (half at night).
 inline constexpr double sleepAfter = 180;
 // Seconds after the last work signal after which the assistant no longer counts as working.

@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "app/AppDelegate.h"
+#include "app/SharedConstants.h"
 
 namespace pimsel {
 namespace {
@@ -76,7 +77,7 @@ void AppDelegate::signal(const std::string& name, const HookSignalOrigin& origin
       each.working = each.askedForAttention = false;
     claudeWorking = false;
     needsAttention = false;
-    if (const auto resetsAt = limitResetTime()) upcomingResets["limit"] = *resetsAt;
+    recordLimitReset();
     announce("stop", m_clips.stopSign);
   } else if (name == "attention" || name == "question") {
     session.askedForAttention = true;
@@ -122,7 +123,7 @@ void AppDelegate::signal(const std::string& name, const HookSignalOrigin& origin
     }
     poke();
   } else if (name == "agents" || name == "agentsback") {
-    agentTrips.push_back(name == "agents");
+    queueAgentTrip(name == "agents");
     poke();
   }
 }
@@ -131,6 +132,17 @@ void AppDelegate::endAllAttention() {
   needsAttention = false;
   for (auto& [key, session] : sessions)
     session.askedForAttention = false;
+}
+
+// A flood of agent signals must not keep the pet running errands for hours: past the cap a
+// trip in the same direction as the last queued one adds nothing, and one in the other
+// direction takes the last one's place, so the queue still ends the way the signals did.
+void AppDelegate::queueAgentTrip(bool out) {
+  if (agentTrips.size() < maxAgentTrips) {
+    agentTrips.push_back(out);
+  } else {
+    agentTrips.back() = out;
+  }
 }
 
 void AppDelegate::react() {

@@ -70,11 +70,37 @@ void AppDelegate::warnIfRisen(const std::string& window, double used) {
   }
 }
 
-std::optional<double> AppDelegate::limitResetTime() {
-  const std::optional<std::string> text =
-      readUntrustedText(fileIn(claudeFolder(), "pimsel-limit-hit.json"));
-  if (!text) return std::nullopt;
-  return resetTimeFromNote(*text, m_services.clock);
+void AppDelegate::recordLimitReset() {
+  const std::filesystem::path note = fileIn(claudeFolder(), "pimsel-limit-hit.json");
+  const std::optional<FileStamp> stamp = fileStamp(note);
+  if (limitNote && limitNote->stamp == stamp) {
+    if (const auto resetsAt = resetTimeOf(limitNote->reading, m_services.clock))
+      upcomingResets["limit"] = *resetsAt;
+    return;
+  }
+  if (!stamp) {
+    limitNote = LimitNoteRead{};  // no note: nothing to read
+    return;
+  }
+  // A flood of signals while the note is read starts no second read: the one out records
+  // its answer when it comes back.
+  if (limitNoteBeingRead) return;
+  limitNoteBeingRead = true;
+  runInBackground<LimitNoteRead>(
+      m_services.background,
+      [note] {
+        // Stamped before reading: a change during the read shows as a new version next time.
+        LimitNoteRead read{fileStamp(note), {}};
+        if (const auto text = readUntrustedText(note)) read.reading = readLimitHitNote(*text);
+        return read;
+      },
+      [this, alive = std::weak_ptr<int>(m_alive)](LimitNoteRead read) {
+        if (alive.expired()) return;
+        limitNoteBeingRead = false;
+        limitNote = std::move(read);
+        if (const auto resetsAt = resetTimeOf(limitNote->reading, m_services.clock))
+          upcomingResets["limit"] = *resetsAt;
+      });
 }
 
 }  // namespace pimsel

@@ -13,6 +13,7 @@
 #include "platform/linux/SecureRandom.h"
 #include "platform/linux/SystemClock.h"
 #include "platform/linux/TimeZoneWatch.h"
+#include "platform/linux/WorkerThread.h"
 #include "platform/linux/X11IdleMonitor.h"
 
 namespace pimsel {
@@ -36,10 +37,11 @@ struct LinuxServices {
     const char* display = std::getenv("DISPLAY");
     return display && *display;
   }
+  WorkerThread background;
 
   PlatformServices with(Surface& surface, AssistantControl& assistant, DeviceProbes& probes) {
     return PlatformServices{loop,          clock,     random, surface, events,
-                            accessibility, assistant, idle,   probes};
+                            accessibility, assistant, idle,   probes,  background};
   }
 };
 

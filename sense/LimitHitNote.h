@@ -17,4 +17,22 @@ namespace pimsel {
 // None when no reading gives an answer.
 std::optional<Instant> resetTimeFromNote(std::string_view text, const Clock& clock);
 
+// What a note says, before it is set against the clock: a note is read and parsed once per
+// version, and the moment worked out anew each time it is asked for.
+struct LimitHitReading {
+  enum class Kind { nothing, moment, delay, clockTime };
+  Kind kind = Kind::nothing;
+  Instant moment = 0;  // for `moment`: seconds since 1970
+  double delay = 0;    // for `delay`: seconds from now
+  int hour = 0;        // for `clockTime`: 0 to 23 (or more, from a bad note: then no moment)
+  int minute = 0;
+  bool operator==(const LimitHitReading&) const = default;
+};
+
+// The first of the three readings above that the note's text gives.
+LimitHitReading readLimitHitNote(std::string_view text);
+
+// The moment a reading names, as `resetTimeFromNote` works it out.
+std::optional<Instant> resetTimeOf(const LimitHitReading& reading, const Clock& clock);
+
 }  // namespace pimsel

@@ -11,7 +11,8 @@
 
 namespace pimsel {
 
-std::optional<std::string> readUntrustedFileAt(int folder, const char* name) {
+std::optional<std::string> readUntrustedFileAt(int folder, const char* name, std::size_t limit) {
+  limit = std::min(limit, untrustedFileLimit);
   // Links are followed (notes often live in a dotfiles folder), but only to a regular file:
   // looking first keeps a device behind a link from ever being opened.
   struct stat target {};
@@ -23,15 +24,15 @@ std::optional<std::string> readUntrustedFileAt(int folder, const char* name) {
   std::optional<std::string> bytes;
   struct stat info {};
   if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= 0 &&
-      static_cast<std::size_t>(info.st_size) <= untrustedFileLimit) {
+      static_cast<std::size_t>(info.st_size) <= limit) {
     // The file may grow while it is read: keep reading, one byte past the limit at most.
     std::string buffer(static_cast<std::size_t>(info.st_size) + 1, '\0');
     std::size_t filled = 0;
     bool failed = false;
     for (;;) {
       if (filled == buffer.size()) {
-        if (buffer.size() > untrustedFileLimit) break;
-        buffer.resize(std::min(buffer.size() * 2, untrustedFileLimit + 1));
+        if (buffer.size() > limit) break;
+        buffer.resize(std::min(buffer.size() * 2, limit + 1));
       }
       const ssize_t got = ::read(fd, buffer.data() + filled, buffer.size() - filled);
       if (got == 0) break;
@@ -42,7 +43,7 @@ std::optional<std::string> readUntrustedFileAt(int folder, const char* name) {
       }
       filled += static_cast<std::size_t>(got);
     }
-    if (!failed && filled <= untrustedFileLimit) {
+    if (!failed && filled <= limit) {
       buffer.resize(filled);
       bytes = std::move(buffer);
     }
@@ -60,6 +61,15 @@ std::optional<std::string> readUntrustedText(const std::filesystem::path& path) 
   std::optional<std::string> bytes = readUntrustedFile(path);
   if (!bytes || !isWellFormedUtf8(*bytes)) return std::nullopt;
   return bytes;
+}
+
+std::optional<FileStamp> fileStamp(const std::filesystem::path& path) {
+  struct stat info {};
+  if (path.empty() || ::stat(path.c_str(), &info) != 0) return std::nullopt;
+  return FileStamp{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
+                   static_cast<std::int64_t>(info.st_size),
+                   std::int64_t(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec,
+                   std::int64_t(info.st_ctim.tv_sec) * 1'000'000'000 + info.st_ctim.tv_nsec};
 }
 
 }  // namespace pimsel

@@ -66,9 +66,10 @@ std::vector<std::string> UntrustedFolder::names(std::size_t& budget) const {
   return found;
 }
 
-std::optional<std::string> UntrustedFolder::readText(const std::string& name) const {
+std::optional<std::string> UntrustedFolder::readText(const std::string& name,
+                                                     std::size_t limit) const {
   if (!isOpen()) return std::nullopt;
-  std::optional<std::string> bytes = readUntrustedFileAt(m_fd, name.c_str());
+  std::optional<std::string> bytes = readUntrustedFileAt(m_fd, name.c_str(), limit);
   if (!bytes || !isWellFormedUtf8(*bytes)) return std::nullopt;
   return bytes;
 }

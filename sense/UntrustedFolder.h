@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "sense/UntrustedFile.h"
+
 namespace pimsel {
 
 // A folder that someone else fills, opened for listing and for reading the files in it.
@@ -32,8 +34,9 @@ class UntrustedFolder {
   std::vector<std::string> names(std::size_t& budget) const;
 
   // The regular file `name` in this folder as UTF-8 text, as `readUntrustedText` reads it
-  // (a link to a regular file is followed).
-  std::optional<std::string> readText(const std::string& name) const;
+  // (a link to a regular file is followed); none also when it is larger than `limit`.
+  std::optional<std::string> readText(const std::string& name,
+                                      std::size_t limit = untrustedFileLimit) const;
 
  private:
   UntrustedFolder() = default;

@@ -22,6 +22,7 @@
 #include "platform/linux/SystemClock.h"
 #include "platform/linux/X11AssistantControl.h"
 #include "tests/support/FakeAssistant.h"
+#include "tests/support/FakeBackgroundWork.h"
 #include "tests/support/FakeDeviceProbes.h"
 #include "tests/support/FakeSystemEvents.h"
 
@@ -37,8 +38,9 @@ int main() {
   X11AssistantControl assistant;
   testing::FakeIdleMonitor idle;
   testing::FakeDeviceProbes probes;
+  testing::FakeBackgroundWork background;
   AppDelegate delegate(clips, PlatformServices{loop, clock, random, surface, events, accessibility,
-                                               assistant, idle, probes});
+                                               assistant, idle, probes, background});
   delegate.button = &surface;
 
   struct Session {

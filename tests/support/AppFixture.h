@@ -11,6 +11,7 @@
 #include "app/AppDelegate.h"
 #include "clips/ClipLibrary.h"
 #include "tests/support/FakeAssistant.h"
+#include "tests/support/FakeBackgroundWork.h"
 #include "tests/support/FakeDeviceProbes.h"
 #include "tests/support/FakeSystemEvents.h"
 #include "tests/support/RecordingSurface.h"
@@ -35,7 +36,7 @@ class AppFixture : public ::testing::Test {
     ::setenv("XDG_STATE_HOME", m_stateHome.c_str(), 1);
     delegate = std::make_unique<AppDelegate>(
         clips(), PlatformServices{time, time, random, surface, events, accessibility, assistant,
-                                  idle, probes});
+                                  idle, probes, background});
   }
 
   void TearDown() override {
@@ -53,6 +54,7 @@ class AppFixture : public ::testing::Test {
   FakeAssistantControl assistant;
   FakeIdleMonitor idle;
   FakeDeviceProbes probes;
+  FakeBackgroundWork background;
   std::unique_ptr<AppDelegate> delegate;
 
  private:

@@ -130,5 +130,32 @@ TEST_F(BirthdayDetectionTest, FebruaryTheTwentyNinthIsOnlyTodayInLeapYears) {
   EXPECT_FALSE(d().isBirthdayToday());
 }
 
+// The search runs in the background: the pet learns the birthday when it comes back, and the
+// hourly rule holds while it is out.
+TEST_F(BirthdayDetectionTest, TheSearchRunsInTheBackgroundAndItsOutcomeIsAppliedOnReturn) {
+  writeBirthdayFile("2000-06-14\n");
+  background.deferred = true;
+  d().checkBirthday();
+  EXPECT_EQ(background.waiting(), 1u);
+  EXPECT_FALSE(d().birthday);
+  EXPECT_FALSE(partyQueued());
+  time.advance(1.5);
+  d().checkBirthday();
+  EXPECT_EQ(background.started, 1) << "no second search while the first is out";
+  background.finishAll();
+  EXPECT_EQ(d().birthday, (MonthDay{6, 14}));
+  EXPECT_TRUE(partyQueued());
+  EXPECT_EQ(logged(), std::vector<std::string>{"birthday found in pimsel-birthday.txt"});
+}
+
+// A delegate gone before the search comes back is left alone.
+TEST_F(BirthdayDetectionTest, ASearchThatComesBackAfterTheDelegateIsGoneChangesNothing) {
+  background.deferred = true;
+  d().checkBirthday();
+  delegate.reset();
+  background.finishAll();
+  EXPECT_FALSE(std::filesystem::exists(logFile()));
+}
+
 }  // namespace
 }  // namespace pimsel

@@ -51,7 +51,7 @@ class DemoReelTest : public AppFixture {
     AppFixture::SetUp();
     delegate = std::make_unique<AppDelegate>(
         clips(), PlatformServices{time, time, seeded, watcher, events, accessibility, assistant,
-                                  idle, probes});
+                                  idle, probes, background});
     delegate->button = &watcher;
     watcher.onShow = [this](const ImageRef& frame) {
       shown.push_back(

@@ -122,6 +122,28 @@ TEST_F(SignalIntakeTest, AgentsQueueTripsInOrder) {
             (std::deque<bool>{true, true, true, true, true, false, false, false, false, false}));
 }
 
+// A flood keeps a bounded queue that still ends the way the signals did, and the pet is back
+// at work within a minute of the last trip signal.
+TEST_F(SignalIntakeTest, AnAgentsFloodIsCappedAndThePetCatchesUp) {
+  d().play(clips().wave, false, [this] { d().next(); });
+  for (int i = 0; i < 100000; ++i)
+    d().signal("agents");
+  EXPECT_EQ(d().agentTrips, std::deque<bool>(10, true));
+  d().signal("agentsback");
+  d().signal("agentsback");  // the same direction as the last one: coalesced
+  std::deque<bool> expected(9, true);
+  expected.push_back(false);
+  EXPECT_EQ(d().agentTrips, expected);
+
+  d().signal("type");
+  const Instant start = time.now();
+  while (time.now() - start < 60 && d().held != Activity::typing)
+    time.advance(0.1);
+  EXPECT_LT(time.now() - start, 60);
+  EXPECT_TRUE(d().agentTrips.empty());
+  EXPECT_EQ(d().held, Activity::typing);
+}
+
 TEST_F(SignalIntakeTest, AnnouncementsAreUniqueByNameAndPokeOnlyWhenQueued) {
   playUncuttable();
   d().announce("hello", clips().wave);

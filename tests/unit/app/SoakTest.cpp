@@ -33,6 +33,7 @@
 #include "sense/SoundFilters.h"
 #include "sense/VideoLocks.h"
 #include "tests/support/FakeAssistant.h"
+#include "tests/support/FakeBackgroundWork.h"
 #include "tests/support/FakeDeviceProbes.h"
 #include "tests/support/FakeSystemEvents.h"
 #include "tests/support/SeededRandom.h"
@@ -47,6 +48,7 @@ using testing::axGroup;
 using testing::axNode;
 using testing::axWindow;
 using testing::FakeAssistantControl;
+using testing::FakeBackgroundWork;
 using testing::FakeDeviceProbes;
 using testing::FakeElementRef;
 using testing::FakeSystemEvents;
@@ -273,7 +275,7 @@ class SoakTest : public ::testing::TestWithParam<std::uint64_t> {
 
     delegate = std::make_unique<AppDelegate>(
         clips(), PlatformServices{loop, time, *m_random, surface, events, accessibility, assistant,
-                                  desk, probes});
+                                  desk, probes, background});
     loop.pet = delegate.get();
     m_sleeping = imagesOf({&clips().curlUp, &clips().curledSnooze, &clips().snooze});
     m_curled = imagesOf({&clips().curledSnooze});
@@ -825,6 +827,7 @@ class SoakTest : public ::testing::TestWithParam<std::uint64_t> {
   FakeAssistantControl assistant;
   UserAtDesk desk{time};
   WatchedProbes probes{time};
+  FakeBackgroundWork background;
   std::unique_ptr<AppDelegate> delegate;
 
  private:

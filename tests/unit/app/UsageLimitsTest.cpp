@@ -210,5 +210,33 @@ TEST_F(UsageLimitsTest, TheLimitSignalRecordsTheResetTheNoteTells) {
   EXPECT_EQ(announced(), Names{"stop"}) << "the sign shows without a note too";
 }
 
+// A flood of "limit" signals reads the note once per version of the file, in the background;
+// every signal still works the moment out anew from what the note says.
+TEST_F(UsageLimitsTest, TheLimitHitNoteIsReadOncePerVersionAndOffTheMainThread) {
+  const std::string note = ".claude/pimsel-limit-hit.json";
+  home.write(note, R"({"error":"Limit reached, resets in 2h"})");
+  background.deferred = true;
+  for (int i = 0; i < 1000; ++i)
+    d().signal("limit");
+  EXPECT_EQ(background.started, 1) << "one read out at a time";
+  EXPECT_FALSE(d().upcomingResets.contains("limit")) << "nothing known before the read is back";
+  EXPECT_EQ(announced(), Names{"stop"}) << "the sign does not wait for the note";
+  time.advance(5);
+  background.finishAll();
+  EXPECT_EQ(d().upcomingResets.at("limit"), time.now() + 7200);
+
+  time.advance(60);
+  for (int i = 0; i < 1000; ++i)
+    d().signal("limit");
+  EXPECT_EQ(background.started, 1) << "the same version is not read again";
+  EXPECT_EQ(d().upcomingResets.at("limit"), time.now() + 7200) << "worked out from now";
+
+  home.write(note, R"({"error":"Limit reached, resets in 2h 30m"})");
+  d().signal("limit");
+  EXPECT_EQ(background.started, 2) << "a new version is read";
+  background.finishAll();
+  EXPECT_EQ(d().upcomingResets.at("limit"), time.now() + 9000);
+}
+
 }  // namespace
 }  // namespace pimsel

@@ -124,5 +124,29 @@ TEST_F(BirthdaySourcesTest, LinkedNotesAreReadAndLinksToAnythingElseAreRefused) 
   EXPECT_EQ(found(), "9/9 in pimsel-birthday.txt");
 }
 
+// One search reads a bounded number of bytes: notes that do not fit in what is left are
+// skipped like unreadable ones, and later notes that fit are still read.
+TEST_F(BirthdaySourcesTest, NotesPastTheByteBudgetAreSkipped) {
+  const std::string claudeNote = std::string(600, 'x') + "\nborn 1/2\n";
+  const std::string bigNote = std::string(500, 'y') + "\n";  // no birthday: read in vain
+  const std::string smallNote = "born 5/6\n";
+  home.write(".claude/CLAUDE.md", claudeNote);
+  memory("a", "big.md", bigNote);
+  memory("b", "small.md", smallNote);
+  const auto within = [&](std::size_t budget) {
+    const auto birthday = findBirthday(home.claude(), budget);
+    return birthday
+               ? std::to_string(birthday->date.month) + "/" + std::to_string(birthday->date.day)
+               : "none";
+  };
+  EXPECT_EQ(within(claudeNote.size()), "1/2") << "a note that just fits is read";
+  EXPECT_EQ(within(claudeNote.size() - 1), "5/6") << "CLAUDE.md does not fit; both notes do";
+  EXPECT_EQ(within(bigNote.size() + smallNote.size()), "5/6");
+  EXPECT_EQ(within(bigNote.size() + smallNote.size() - 1), "none")
+      << "the big note spent what the small one needed";
+  EXPECT_EQ(within(smallNote.size()), "5/6") << "the big note is skipped, the small one fits";
+  EXPECT_EQ(birthdaySearchByteBudget, 16u * 1024 * 1024);
+}
+
 }  // namespace
 }  // namespace pimsel
