@@ -1,24 +1,36 @@
 #pragma once
 
-#include "platform/IdleMonitor.h"
+#include <chrono>
+#include <memory>
 
-typedef struct _XDisplay Display;
+#include "platform/IdleMonitor.h"
 
 namespace pimsel {
 
-// Idle time from the X server's screen-saver extension, on a connection of its own.
+// Idle time from the X server's screen-saver extension, on a connection of its own that a
+// worker thread owns. Every round trip to the server happens there, so a server that hangs
+// (stopped, or swamped) never holds up the caller, and one that goes away only drops this
+// connection: the worker opens a new one on a later question, no sooner than `retryAfter`
+// after the last failed attempt.
 class X11IdleMonitor : public IdleMonitor {
  public:
-  X11IdleMonitor();
+  explicit X11IdleMonitor(std::chrono::milliseconds retryAfter = std::chrono::seconds(10));
   ~X11IdleMonitor() override;
   X11IdleMonitor(const X11IdleMonitor&) = delete;
   X11IdleMonitor& operator=(const X11IdleMonitor&) = delete;
 
+  // Asks the worker for a fresh figure and waits for it a few milliseconds at most; when the
+  // server is slower than that, the last figure it gave stands in, and without a figure
+  // younger than half a minute the user counts as present (0).
   double userIdleSeconds() override;
 
+  // Whether the worker holds an open connection right now (for tests).
+  bool connected() const;
+
+  struct Worker;
+
  private:
-  Display* m_display = nullptr;
-  bool m_hasExtension = false;
+  std::shared_ptr<Worker> m_worker;
 };
 
 }  // namespace pimsel

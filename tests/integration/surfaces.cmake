@@ -14,3 +14,11 @@ add_test(NAME surfaces.terminal
                  $<TARGET_FILE:surface_driver>)
 set_tests_properties(surfaces.window surfaces.terminal PROPERTIES LABELS integration TIMEOUT 120
                      SKIP_RETURN_CODE 77)
+
+# The idle monitor's own connection while its X server is stopped, killed and started again.
+add_executable(x11_idle_driver ${CMAKE_CURRENT_LIST_DIR}/x11_idle_driver.cpp)
+target_link_libraries(x11_idle_driver PRIVATE pimsel_platform_linux)
+add_test(NAME surfaces.x11_idle
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/x11_idle_test.sh $<TARGET_FILE:x11_idle_driver>)
+set_tests_properties(surfaces.x11_idle PROPERTIES LABELS integration TIMEOUT 60
+                     SKIP_RETURN_CODE 77)

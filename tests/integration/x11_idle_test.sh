@@ -1,0 +1,107 @@
+#!/usr/bin/env bash
+# The X11 idle monitor while its X server misbehaves: stopped (no question may wait on it),
+# killed (the process lives on and says so once), started again at the same display (the
+# monitor connects again), and stopped while the monitor is destroyed (quitting never hangs).
+#   x11_idle_test.sh PATH/TO/x11_idle_driver
+set -euo pipefail
+
+driver=$1
+command -v Xvfb >/dev/null || { echo "skipped: Xvfb is not installed"; exit 77; }
+command -v xdotool >/dev/null || { echo "skipped: xdotool is not installed"; exit 77; }
+work=$(mktemp -d)
+pids=()
+xvfb_pid=
+
+cleanup() {
+  local pid
+  [[ -n $xvfb_pid ]] && kill -CONT "$xvfb_pid" 2>/dev/null || true
+  for pid in "${pids[@]}"; do kill -CONT "$pid" 2>/dev/null || true; kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  tail -5 "$work/log" >&2 || true
+  exit 1
+}
+
+wait_for() {
+  local tries=$((${2:-5} * 20))
+  while ((tries-- > 0)); do
+    if eval "$1"; then return 0; fi
+    sleep 0.05
+  done
+  fail "timed out waiting for: $1"
+}
+
+start_xvfb() {  # start_xvfb [DISPLAY NUMBER]
+  if [[ -n ${1:-} ]]; then
+    Xvfb ":$1" -screen 0 640x480x24 -nolisten tcp 2>>"$work/xvfb.log" &
+  else
+    rm -f "$work/display"
+    Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$work/display" 2>>"$work/xvfb.log" &
+  fi
+  xvfb_pid=$!
+  pids+=("$xvfb_pid")
+}
+
+lines() { wc -l <"$work/log"; }
+last_line() { tail -1 "$work/log"; }
+# The longest question in the log after line $1.
+slowest_after() { tail -n +"$(($1 + 1))" "$work/log" | awk '$1 == "idle" && $4 > m { m = $4 } END { print m + 0 }'; }
+
+start_xvfb
+wait_for "[[ -s $work/display ]]"
+number=$(head -1 "$work/display")
+export DISPLAY=:$number
+unset XAUTHORITY
+
+"$driver" "$work/log" "$work/stop" 2>"$work/err" &
+driver_pid=$!
+pids+=("$driver_pid")
+wait_for "grep -q 'connected 1' $work/log"
+sleep 1.2
+idle=$(last_line | awk '{ print $2 }')
+awk -v i="$idle" 'BEGIN { exit !(i >= 1.0) }' || fail "idle $idle s after a second without input"
+xdotool key shift
+sleep 0.3
+idle=$(last_line | awk '{ print $2 }')
+awk -v i="$idle" 'BEGIN { exit !(i < 0.5) }' || fail "idle $idle s right after a key"
+
+# Stopped: every question still returns at once.
+kill -STOP "$xvfb_pid"
+from=$(lines)
+sleep 2
+kill -0 "$driver_pid" || fail "the driver ended while the server was stopped"
+((($(lines) - from) >= 10)) || fail "questions stalled while the server was stopped"
+stopped_slowest=$(slowest_after "$from")
+awk -v t="$stopped_slowest" 'BEGIN { exit !(t < 20) }' ||
+  fail "a question took $stopped_slowest ms with the server stopped"
+kill -CONT "$xvfb_pid"
+sleep 0.5
+
+# Killed: the process lives on, says so once, and connects again to a new server.
+kill -KILL "$xvfb_pid"
+wait "$xvfb_pid" 2>/dev/null || true
+from=$(lines)
+wait_for "last_line | grep -q 'connected 0'"
+sleep 1
+kill -0 "$driver_pid" || fail "the driver ended with the X server: $(cat "$work/err")"
+gone_slowest=$(slowest_after "$from")
+start_xvfb "$number"
+wait_for "[[ -S /tmp/.X11-unix/X$number ]]"
+wait_for "last_line | grep -q 'connected 1'" 5
+said=$(grep -c "lost the X server" "$work/err" || true)
+[[ $said == 1 ]] || fail "the loss was reported $said times: $(cat "$work/err")"
+
+# Quitting while the server is stopped does not hang.
+kill -STOP "$xvfb_pid"
+touch "$work/stop"
+wait_for "grep -q '^stopped' $work/log" 3
+wait "$driver_pid" || fail "the driver ended with status $?"
+quit=$(awk '$1 == "stopped" { print $3 }' "$work/log")
+kill -CONT "$xvfb_pid"
+echo "stopped server: slowest question ${stopped_slowest} ms; killed server: slowest ${gone_slowest} ms;" \
+  "reconnected; quit in ${quit} ms with the server stopped"
