@@ -73,6 +73,83 @@ struct ConnectAttempt {
 
 }  // namespace
 
+class BusConnectAttempt {
+ public:
+  BusConnectAttempt(std::function<void(ConnectionPtr, std::string)> done, Bus bus)
+      : m_done(std::move(done)), m_bus(bus) {}
+  ~BusConnectAttempt() {
+    g_cancellable_cancel(m_cancellable);
+    g_object_unref(m_cancellable);
+    if (m_timer) g_source_remove(m_timer);
+  }
+  BusConnectAttempt(const BusConnectAttempt&) = delete;
+  BusConnectAttempt& operator=(const BusConnectAttempt&) = delete;
+
+  void start(const std::string& address, std::chrono::milliseconds timeout,
+             const std::shared_ptr<BusConnectAttempt>& self) {
+    m_timer = g_timeout_add(static_cast<guint>(timeout.count()), onTimeout, this);
+    m_timeoutText = std::string("the ") + busName(m_bus) + " bus at " + address +
+                    " did not answer within " + std::to_string(timeout.count()) + " ms";
+    g_dbus_connection_new_for_address(
+        address.c_str(),
+        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, m_cancellable, onConnected, new std::weak_ptr<BusConnectAttempt>(self));
+  }
+
+ private:
+  // `done` may drop the attempt: nothing of it is touched afterwards.
+  void finish(ConnectionPtr connection, std::string error) {
+    auto done = std::exchange(m_done, nullptr);
+    if (m_timer) g_source_remove(std::exchange(m_timer, 0));
+    g_cancellable_cancel(m_cancellable);
+    if (done) done(std::move(connection), std::move(error));
+  }
+
+  static gboolean onTimeout(gpointer data) {
+    auto* attempt = static_cast<BusConnectAttempt*>(data);
+    attempt->m_timer = 0;
+    attempt->finish(nullptr, attempt->m_timeoutText);
+    return G_SOURCE_REMOVE;
+  }
+
+  static void onConnected(GObject*, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<std::weak_ptr<BusConnectAttempt>> weak(
+        static_cast<std::weak_ptr<BusConnectAttempt>*>(data));
+    GError* gerror = nullptr;
+    ConnectionPtr connection(g_dbus_connection_new_for_address_finish(result, &gerror));
+    const std::shared_ptr<BusConnectAttempt> attempt = weak->lock();
+    if (!attempt || !attempt->m_done) {
+      if (gerror) g_error_free(gerror);
+      return;  // abandoned or timed out: the connection, if any, closes here
+    }
+    std::string error;
+    if (!connection) {
+      error = std::string("cannot connect to the ") + busName(attempt->m_bus) +
+              " bus: " + takeDBusErrorMessage(gerror);
+    } else if (gerror) {
+      g_error_free(gerror);
+    }
+    attempt->finish(std::move(connection), std::move(error));
+  }
+
+  std::function<void(ConnectionPtr, std::string)> m_done;
+  Bus m_bus;
+  std::string m_timeoutText;
+  GCancellable* m_cancellable = g_cancellable_new();
+  guint m_timer = 0;
+};
+
+PendingConnection connectToBusLater(Bus bus, std::chrono::milliseconds timeout,
+                                    std::function<void(ConnectionPtr, std::string)> done,
+                                    std::string& error) {
+  std::optional<std::string> address = busAddress(bus, error);
+  if (!address) return nullptr;
+  auto attempt = std::make_shared<BusConnectAttempt>(std::move(done), bus);
+  attempt->start(*address, timeout, attempt);
+  return attempt;
+}
+
 std::string takeDBusErrorMessage(GError* error) {
   g_dbus_error_strip_remote_error(error);
   std::string message = oneLine(error->message);

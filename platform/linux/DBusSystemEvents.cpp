@@ -4,14 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <condition_variable>
 #include <cstdio>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <system_error>
-#include <thread>
 #include <utility>
 
 namespace pimsel {
@@ -31,8 +27,16 @@ constexpr int callTimeoutMs = 1000;
 }  // namespace
 
 DBusSystemEvents::~DBusSystemEvents() {
+  if (m_lookup) {
+    g_cancellable_cancel(m_lookup);
+    g_object_unref(m_lookup);
+  }
   dropConnection(m_session);
   dropConnection(m_system);
+}
+
+bool DBusSystemEvents::settled() const {
+  return !m_session.pending && !m_system.pending && !m_lookup;
 }
 
 bool DBusSystemEvents::subscribeHookSignals(const std::string& prefix,
@@ -45,28 +49,28 @@ bool DBusSystemEvents::subscribeHookSignals(const std::string& prefix,
   m_hookNames = std::unordered_set<std::string>(names.begin(), names.end());
   m_hookHandler = std::move(handler);
   if (!ensureConnected(m_session, "hook signals")) return false;
-  resubscribe(m_session);
+  if (isAlive(m_session)) resubscribe(m_session);
   return true;
 }
 
 void DBusSystemEvents::subscribeScreenLock(std::function<void(bool)> handler) {
   m_lockHandler = std::move(handler);
-  if (ensureConnected(m_session, "screen saver lock events")) resubscribe(m_session);
-  if (ensureConnected(m_system, "logind lock and wake events")) resubscribe(m_system);
+  if (ensureConnected(m_session, "screen saver lock events") && isAlive(m_session))
+    resubscribe(m_session);
+  if (ensureConnected(m_system, "logind lock and wake events") && isAlive(m_system))
+    resubscribe(m_system);
 }
 
 void DBusSystemEvents::subscribeWake(std::function<void()> handler) {
   m_wakeHandler = std::move(handler);
-  if (ensureConnected(m_system, "logind lock and wake events")) resubscribe(m_system);
+  if (ensureConnected(m_system, "logind lock and wake events") && isAlive(m_system))
+    resubscribe(m_system);
 }
 
 void DBusSystemEvents::retryIfDisconnected() {
-  if ((m_hookHandler || m_lockHandler) && !isAlive(m_session) && ensureConnected(m_session, "")) {
-    resubscribe(m_session);
-  }
-  if ((m_lockHandler || m_wakeHandler) && !isAlive(m_system) && ensureConnected(m_system, "")) {
-    resubscribe(m_system);
-  }
+  // A connection that opens subscribes when it arrives.
+  if ((m_hookHandler || m_lockHandler) && !isAlive(m_session)) ensureConnected(m_session, "");
+  if ((m_lockHandler || m_wakeHandler) && !isAlive(m_system)) ensureConnected(m_system, "");
   if (m_lockHandler && isAlive(m_system) && m_logindSession.empty()) findLogindSession();
 }
 
@@ -76,23 +80,43 @@ bool DBusSystemEvents::isAlive(const BusLink& link) {
 
 bool DBusSystemEvents::ensureConnected(BusLink& link, const char* lostWhat) {
   if (link.lostWhat.empty()) link.lostWhat = lostWhat;
-  if (isAlive(link)) return true;
+  if (isAlive(link) || link.pending) return true;
   dropConnection(link);
   std::string error;
-  link.connection = connectToBus(link.bus, connectTimeout, error);
-  if (!link.connection) {
-    if (!link.failureReported) {
-      std::fprintf(stderr, "pimsel: %s unavailable: %s\n", link.lostWhat.c_str(), error.c_str());
-      link.failureReported = true;
-    }
+  link.pending = connectToBusLater(
+      link.bus, connectTimeout,
+      [this, &link](ConnectionPtr connection, const std::string& why) {
+        connected(link, std::move(connection), why);
+      },
+      error);
+  if (!link.pending) {
+    reportFailure(link, error);
     return false;
   }
-  // A later outage is a new cause and gets its own line.
-  link.failureReported = false;
   return true;
 }
 
+void DBusSystemEvents::connected(BusLink& link, ConnectionPtr connection,
+                                 const std::string& error) {
+  link.pending.reset();
+  if (!connection) {
+    reportFailure(link, error);
+    return;
+  }
+  link.connection = std::move(connection);
+  // A later outage is a new cause and gets its own line.
+  link.failureReported = false;
+  resubscribe(link);
+}
+
+void DBusSystemEvents::reportFailure(BusLink& link, const std::string& error) {
+  if (link.failureReported) return;
+  std::fprintf(stderr, "pimsel: %s unavailable: %s\n", link.lostWhat.c_str(), error.c_str());
+  link.failureReported = true;
+}
+
 void DBusSystemEvents::dropConnection(BusLink& link) {
+  link.pending.reset();
   if (link.connection) {
     for (guint id : link.subscriptions) {
       g_dbus_connection_signal_unsubscribe(link.connection.get(), id);
@@ -138,19 +162,34 @@ void DBusSystemEvents::resubscribe(BusLink& link) {
 }
 
 void DBusSystemEvents::findLogindSession() {
-  GDBusConnection* connection = m_system.connection.get();
-  auto fail = [this](const std::string& why) {
-    if (m_logindSessionReported) return;
-    std::fprintf(stderr, "pimsel: logind lock events unavailable: %s\n", why.c_str());
-    m_logindSessionReported = true;
-  };
+  if (m_lookup) return;  // one lookup at a time
+  m_lookup = g_cancellable_new();
   // logind never signals on the "auto" alias itself, only on the session's own path.
+  g_dbus_connection_call(m_system.connection.get(), logindName,
+                         "/org/freedesktop/login1/session/auto", "org.freedesktop.DBus.Properties",
+                         "Get", g_variant_new("(ss)", logindSession, "Id"), G_VARIANT_TYPE("(v)"),
+                         G_DBUS_CALL_FLAGS_NO_AUTO_START, callTimeoutMs, m_lookup, onSessionId,
+                         this);
+}
+
+void DBusSystemEvents::logindSessionFailed(const std::string& why) {
+  g_clear_object(&m_lookup);
+  if (m_logindSessionReported) return;
+  std::fprintf(stderr, "pimsel: logind lock events unavailable: %s\n", why.c_str());
+  m_logindSessionReported = true;
+}
+
+void DBusSystemEvents::onSessionId(GObject* source, GAsyncResult* result, gpointer self) {
   GError* error = nullptr;
-  GVariant* reply = g_dbus_connection_call_sync(
-      connection, logindName, "/org/freedesktop/login1/session/auto",
-      "org.freedesktop.DBus.Properties", "Get", g_variant_new("(ss)", logindSession, "Id"),
-      G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, callTimeoutMs, nullptr, &error);
-  if (!reply) return fail("no logind session: " + takeDBusErrorMessage(error));
+  GVariant* reply =
+      g_dbus_connection_call_finish(reinterpret_cast<GDBusConnection*>(source), result, &error);
+  if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
+    g_error_free(error);
+    return;  // the events are gone: touch nothing
+  }
+  auto* events = static_cast<DBusSystemEvents*>(self);
+  if (!reply)
+    return events->logindSessionFailed("no logind session: " + takeDBusErrorMessage(error));
   GVariant* value = nullptr;
   g_variant_get(reply, "(v)", &value);
   std::string id = g_variant_is_of_type(value, G_VARIANT_TYPE_STRING)
@@ -158,18 +197,30 @@ void DBusSystemEvents::findLogindSession() {
                        : std::string();
   g_variant_unref(value);
   g_variant_unref(reply);
-  if (id.empty()) return fail("no logind session: it has no Id");
+  if (id.empty()) return events->logindSessionFailed("no logind session: it has no Id");
+  g_dbus_connection_call(reinterpret_cast<GDBusConnection*>(source), logindName, logindPath,
+                         logindManager, "GetSession", g_variant_new("(s)", id.c_str()),
+                         G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, callTimeoutMs,
+                         events->m_lookup, onSessionPath, self);
+}
 
-  reply =
-      g_dbus_connection_call_sync(connection, logindName, logindPath, logindManager, "GetSession",
-                                  g_variant_new("(s)", id.c_str()), G_VARIANT_TYPE("(o)"),
-                                  G_DBUS_CALL_FLAGS_NO_AUTO_START, callTimeoutMs, nullptr, &error);
-  if (!reply) return fail("no logind session " + id + ": " + takeDBusErrorMessage(error));
+void DBusSystemEvents::onSessionPath(GObject* source, GAsyncResult* result, gpointer self) {
+  GError* error = nullptr;
+  GVariant* reply =
+      g_dbus_connection_call_finish(reinterpret_cast<GDBusConnection*>(source), result, &error);
+  if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
+    g_error_free(error);
+    return;
+  }
+  auto* events = static_cast<DBusSystemEvents*>(self);
+  if (!reply)
+    return events->logindSessionFailed("no logind session: " + takeDBusErrorMessage(error));
   const gchar* path = nullptr;
   g_variant_get(reply, "(&o)", &path);
-  m_logindSession = path;
+  events->m_logindSession = path;
   g_variant_unref(reply);
-  m_logindSessionReported = false;
+  g_clear_object(&events->m_lookup);
+  events->m_logindSessionReported = false;
 }
 
 void DBusSystemEvents::reportLock(bool locked) {

@@ -33,6 +33,11 @@ class DBusSystemEvents final : public SystemEvents {
   // looks for the logind session again if it was not found. Quiet; meant for a slow tick.
   void retryIfDisconnected();
 
+  // Whether no connection attempt or logind lookup is still out. Nothing here ever blocks:
+  // connections open and logind answers in the background, and a bus that does not answer
+  // within a second counts as missing until a later retry.
+  bool settled() const;
+
  private:
   // One bus connection and the subscriptions made on it.
   struct BusLink {
@@ -42,15 +47,22 @@ class DBusSystemEvents final : public SystemEvents {
     // What is lost while the bus is away; named by the first subscription that needed it.
     std::string lostWhat;
     bool failureReported = false;
+    PendingConnection pending;
   };
 
   static bool isAlive(const BusLink& link);
-  // Connects `link` unless it is alive; says once on standard error what is lost if it cannot.
+  // Starts connecting `link` unless it is alive or on its way; says once on standard error
+  // what is lost if it cannot. False when no bus can be reached at all right now.
   bool ensureConnected(BusLink& link, const char* lostWhat);
+  void connected(BusLink& link, ConnectionPtr connection, const std::string& error);
+  void reportFailure(BusLink& link, const std::string& error);
   void dropConnection(BusLink& link);
   // Replaces the link's subscriptions with one for every handler that needs its bus.
   void resubscribe(BusLink& link);
   void findLogindSession();
+  static void onSessionId(GObject* source, GAsyncResult* result, gpointer self);
+  static void onSessionPath(GObject* source, GAsyncResult* result, gpointer self);
+  void logindSessionFailed(const std::string& why);
   void reportLock(bool locked);
 
   static void onHookSignal(GDBusConnection*, const gchar* sender, const gchar* path,
@@ -66,8 +78,8 @@ class DBusSystemEvents final : public SystemEvents {
                                 const gchar* interface, const gchar* member, GVariant* parameters,
                                 gpointer self);
 
-  BusLink m_session{Bus::session, {}, {}, {}, false};
-  BusLink m_system{Bus::system, {}, {}, {}, false};
+  BusLink m_session{Bus::session, {}, {}, {}, false, {}};
+  BusLink m_system{Bus::system, {}, {}, {}, false, {}};
 
   std::string m_hookPrefix;
   std::string m_hookInterface;
@@ -79,6 +91,8 @@ class DBusSystemEvents final : public SystemEvents {
   // Our logind session's object path; empty until found.
   std::string m_logindSession;
   bool m_logindSessionReported = false;
+  // Cancels the logind lookup that is out, if any; renewed for each lookup.
+  GCancellable* m_lookup = nullptr;
 
   std::function<void()> m_wakeHandler;
 };

@@ -101,6 +101,11 @@ int main(int argc, char** argv) {
         },
         &events);
   }
+  // Connections open in the background; the scripts send once they stand (or have failed,
+  // which takes at most the one-second answer timeout).
+  const gint64 waitUntil = g_get_monotonic_time() + 3 * G_USEC_PER_SEC;
+  while (!events.settled() && g_get_monotonic_time() < waitUntil)
+    g_main_context_iteration(nullptr, TRUE);
   say("ready");
   // Proves to the scripts that the loop turns even when every bus is missing.
   g_idle_add(
