@@ -1,11 +1,9 @@
 // Process entry: builds the constant pictures and clips, then either sends a hook signal,
 // writes the contact sheet, or wires the real Linux services to the state owner and runs the
-// main loop until SIGINT or SIGTERM.
+// main loop until it is asked to end (SIGINT, SIGTERM, SIGHUP or SIGQUIT).
 
-#include <glib-unix.h>
 #include <glib.h>
 
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -23,9 +21,11 @@
 #include "main/LinuxServices.h"
 #include "platform/linux/HookSignalSender.h"
 #include "platform/linux/LinuxDeviceProbes.h"
+#include "platform/linux/QuitSignals.h"
 #include "platform/linux/SecureRandom.h"
 #include "platform/linux/SurfaceChoice.h"
 #include "platform/linux/X11AssistantControl.h"
+#include "sense/PartialDownloads.h"
 
 namespace {
 
@@ -84,17 +84,17 @@ int runPet(const CommandLine& line, const ClipLibrary& clips) {
   }
 
   GMainLoop* mainLoop = g_main_loop_new(nullptr, FALSE);
-  auto quit = [](gpointer loop) -> gboolean {
-    g_main_loop_quit(static_cast<GMainLoop*>(loop));
-    return G_SOURCE_CONTINUE;
-  };
-  g_unix_signal_add(SIGINT, quit, mainLoop);
-  g_unix_signal_add(SIGTERM, quit, mainLoop);
+  // Every way of being asked to end (a closed terminal too) ends the loop, so the surface
+  // puts the terminal back.
+  QuitSignals quitSignals([mainLoop] { g_main_loop_quit(mainLoop); });
 
   {
     LinuxServices services;
     X11AssistantControl assistant;
-    LinuxDeviceProbes probes;
+    // Only names of downloads in progress are kept, however full the folder is.
+    DeviceProbePlaces places;
+    places.keepDownloadName = isPartialDownload;
+    LinuxDeviceProbes probes(places);
     AppDelegate delegate(clips, services.with(*surface, assistant, probes));
     delegate.applicationDidFinishLaunching({.demo = line.demo, .demoAll = line.demoAll});
     // A bus that was missing at start or went away is looked for again now and then.

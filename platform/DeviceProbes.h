@@ -50,7 +50,8 @@ class DeviceProbes {
   virtual std::vector<IdleInhibitor> idleInhibitors() = 0;
   // Whether a package installer is running.
   virtual bool installerRunning() = 0;
-  // Names of the entries of the user's download folder (one level, hidden names included).
+  // Names of the entries of the user's download folder (one level, hidden names included);
+  // a probe may leave out names that cannot be partial downloads, and holds a bounded number.
   // The view stays valid until the next call.
   virtual std::span<const std::string> downloadFolderNames() = 0;
   // Charge of the first power source that reports both its current and its full capacity.

@@ -1,7 +1,12 @@
 #include "platform/linux/DownloadFolder.h"
 
 #include <dirent.h>
+#include <glib-unix.h>
+#include <glib.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <utility>
 
 namespace pimsel {
@@ -11,23 +16,18 @@ namespace {
 // How often a missing folder is looked for again.
 constexpr std::int64_t lookAgainMicroseconds = 15 * G_USEC_PER_SEC;
 
-std::string baseName(GFile* file) {
-  gchar* name = g_file_get_basename(file);
-  std::string result = name ? name : "";
-  g_free(name);
-  return result;
-}
+constexpr std::uint32_t watchedEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
+                                        IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
 
 }  // namespace
 
-DownloadFolder::DownloadFolder(std::filesystem::path folder) : m_folder(std::move(folder)) {
-  m_file = g_file_new_for_path(m_folder.c_str());
+DownloadFolder::DownloadFolder(std::filesystem::path folder, Filter keep, std::size_t capacity)
+    : m_folder(std::move(folder)), m_keep(std::move(keep)), m_capacity(capacity) {
   watch();
 }
 
 DownloadFolder::~DownloadFolder() {
   stopWatching();
-  g_object_unref(m_file);
 }
 
 std::filesystem::path DownloadFolder::userDownloadFolder() {
@@ -39,6 +39,9 @@ std::filesystem::path DownloadFolder::userDownloadFolder() {
 std::span<const std::string> DownloadFolder::names() {
   switch (m_mode) {
     case Mode::watching:
+      // Events may wait unread when the loop has not turned since they came.
+      readEvents();
+      if (m_stale) relist();
       break;
     case Mode::listing:
       relist();
@@ -57,27 +60,49 @@ void DownloadFolder::watch() {
     m_mode = Mode::absent;
     return;
   }
-  // The monitor comes first, so that nothing created during the listing goes unseen.
-  m_monitor = g_file_monitor_directory(m_file, G_FILE_MONITOR_WATCH_MOVES, nullptr, nullptr);
-  if (m_monitor) g_signal_connect(m_monitor, "changed", G_CALLBACK(onChanged), this);
-  m_mode = m_monitor ? Mode::watching : Mode::listing;
+  // The watch comes first, so that nothing created during the listing goes unseen.
+  m_inotify = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (m_inotify >= 0 && inotify_add_watch(m_inotify, m_folder.c_str(), watchedEvents) < 0) {
+    ::close(m_inotify);
+    m_inotify = -1;
+  }
+  if (m_inotify >= 0) {
+    m_source = g_unix_fd_add(
+        m_inotify, G_IO_IN,
+        [](int, GIOCondition, gpointer self) -> gboolean {
+          auto* folder = static_cast<DownloadFolder*>(self);
+          folder->readEvents();
+          // Lost events are made good at once, so the box never waits on a phantom.
+          if (folder->m_mode == Mode::watching && folder->m_stale) folder->relist();
+          return G_SOURCE_CONTINUE;
+        },
+        this);
+  }
+  m_mode = m_inotify >= 0 ? Mode::watching : Mode::listing;
   relist();
 }
 
 void DownloadFolder::stopWatching() {
-  if (m_monitor) {
-    g_signal_handlers_disconnect_by_data(m_monitor, this);
-    g_file_monitor_cancel(m_monitor);
-    g_object_unref(m_monitor);
-    m_monitor = nullptr;
+  if (m_source) {
+    g_source_remove(m_source);
+    m_source = 0;
+  }
+  if (m_inotify >= 0) {
+    ::close(m_inotify);
+    m_inotify = -1;
   }
   m_names.clear();
   m_positions.clear();
+  m_leftOut = false;
+  m_stale = false;
 }
 
 void DownloadFolder::relist() {
+  ++m_listings;
   m_names.clear();
   m_positions.clear();
+  m_leftOut = false;
+  m_stale = false;
   // An unreadable folder holds no downloads.
   DIR* folder = ::opendir(m_folder.c_str());
   if (!folder) return;
@@ -88,8 +113,43 @@ void DownloadFolder::relist() {
   ::closedir(folder);
 }
 
+void DownloadFolder::readEvents() {
+  if (m_inotify < 0) return;
+  alignas(inotify_event) char buffer[16 * 1024];
+  for (;;) {
+    const ssize_t got = ::read(m_inotify, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return;
+    for (ssize_t at = 0; at < got;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      if (event->mask & IN_Q_OVERFLOW) {
+        m_stale = true;
+        continue;
+      }
+      if (event->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN_UNMOUNT)) {
+        // The folder itself went away or moved: nothing is known about it until it is back.
+        stopWatching();
+        m_mode = Mode::absent;
+        return;
+      }
+      if (event->len == 0) continue;
+      std::string name(event->name);
+      if (event->mask & (IN_CREATE | IN_MOVED_TO)) {
+        add(std::move(name));
+      } else if (event->mask & (IN_DELETE | IN_MOVED_FROM)) {
+        remove(name);
+      }
+    }
+  }
+}
+
 void DownloadFolder::add(std::string name) {
-  if (name.empty() || m_positions.contains(name)) return;
+  if (name.empty() || (m_keep && !m_keep(name)) || m_positions.contains(name)) return;
+  if (m_names.size() >= m_capacity) {
+    m_leftOut = true;
+    return;
+  }
   m_positions.emplace(name, m_names.size());
   m_names.push_back(std::move(name));
 }
@@ -105,37 +165,8 @@ void DownloadFolder::remove(const std::string& name) {
     m_positions[m_names[position]] = position;
   }
   m_names.pop_back();
-}
-
-void DownloadFolder::onChanged(GFileMonitor*, GFile* file, GFile* otherFile,
-                               GFileMonitorEvent event, gpointer self) {
-  auto* folder = static_cast<DownloadFolder*>(self);
-  if (g_file_equal(file, folder->m_file)) {
-    // The folder itself went away or moved: nothing is known about it until it is back.
-    if (event == G_FILE_MONITOR_EVENT_DELETED || event == G_FILE_MONITOR_EVENT_MOVED ||
-        event == G_FILE_MONITOR_EVENT_MOVED_OUT || event == G_FILE_MONITOR_EVENT_RENAMED ||
-        event == G_FILE_MONITOR_EVENT_UNMOUNTED) {
-      folder->stopWatching();
-      folder->m_mode = Mode::absent;
-    }
-    return;
-  }
-  switch (event) {
-    case G_FILE_MONITOR_EVENT_CREATED:
-    case G_FILE_MONITOR_EVENT_MOVED_IN:
-      folder->add(baseName(file));
-      break;
-    case G_FILE_MONITOR_EVENT_DELETED:
-    case G_FILE_MONITOR_EVENT_MOVED_OUT:
-      folder->remove(baseName(file));
-      break;
-    case G_FILE_MONITOR_EVENT_RENAMED:
-      folder->remove(baseName(file));
-      if (otherFile) folder->add(baseName(otherFile));
-      break;
-    default:
-      break;
-  }
+  // Names left out for want of room may still be there: only a listing can tell.
+  if (m_names.empty() && m_leftOut) m_stale = true;
 }
 
 }  // namespace pimsel

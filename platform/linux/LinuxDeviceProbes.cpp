@@ -30,7 +30,8 @@ LinuxDeviceProbes::LinuxDeviceProbes(DeviceProbePlaces places)
       m_packageKit(std::make_unique<PackageKitTransactions>()),
       m_installers(std::make_unique<InstallerScan>()),
       m_downloads(std::make_unique<DownloadFolder>(
-          m_places.downloadFolder.value_or(DownloadFolder::userDownloadFolder()))) {}
+          m_places.downloadFolder.value_or(DownloadFolder::userDownloadFolder()),
+          m_places.keepDownloadName)) {}
 
 LinuxDeviceProbes::~LinuxDeviceProbes() = default;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -30,6 +31,8 @@ struct DeviceProbePlaces {
   std::optional<std::vector<std::filesystem::path>> packageLocks = std::nullopt;
   // The kernel's table of file locks.
   std::filesystem::path lockTable = "/proc/locks";
+  // Which names of the download folder are worth keeping; all when unset.
+  std::function<bool(std::string_view)> keepDownloadName = {};
 };
 
 // The probes on a Linux desktop: the sound server's clients, the idle inhibitors of logind, of

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <string_view>
 
 #include "platform/linux/NullSurface.h"
 #include "platform/linux/TerminalSurface.h"
@@ -55,6 +57,16 @@ std::unique_ptr<Surface> makeTray(const WindowOptions& window, std::string& whyN
                                        [window] { return makeTrayFallback(window); });
 }
 
+// Why the terminal on standard output cannot show the pet; empty when it can. A dumb
+// terminal would print the cursor moves and colours as text.
+std::string terminalUnfitReason() {
+  if (!isatty(STDOUT_FILENO)) return "standard output is not a terminal";
+  const char* term = std::getenv("TERM");
+  if (term && std::string_view(term) == "dumb")
+    return "the terminal cannot show the pet: TERM is \"dumb\"";
+  return {};
+}
+
 }  // namespace
 
 std::unique_ptr<Surface> makeSurface(SurfaceKind kind, const WindowOptions& window,
@@ -63,17 +75,19 @@ std::unique_ptr<Surface> makeSurface(SurfaceKind kind, const WindowOptions& wind
   switch (kind) {
     case SurfaceKind::automatic:
       if (Display* display = XOpenDisplay(nullptr)) return makeWindow(display, window, whyNot);
-      if (isatty(STDOUT_FILENO))
-        return std::make_unique<TerminalSurface>(STDIN_FILENO, STDOUT_FILENO);
+      if (isatty(STDOUT_FILENO)) {
+        const std::string unfit = terminalUnfitReason();
+        if (unfit.empty()) return std::make_unique<TerminalSurface>(STDIN_FILENO, STDOUT_FILENO);
+        std::fprintf(stderr, "pimsel: %s; running without a picture\n", unfit.c_str());
+      }
       return std::make_unique<NullSurface>();
     case SurfaceKind::window:
       if (Display* display = XOpenDisplay(nullptr)) return makeWindow(display, window, whyNot);
       whyNot = noDisplayReason();
       return nullptr;
     case SurfaceKind::terminal:
-      if (isatty(STDOUT_FILENO))
-        return std::make_unique<TerminalSurface>(STDIN_FILENO, STDOUT_FILENO);
-      whyNot = "standard output is not a terminal";
+      whyNot = terminalUnfitReason();
+      if (whyNot.empty()) return std::make_unique<TerminalSurface>(STDIN_FILENO, STDOUT_FILENO);
       return nullptr;
     case SurfaceKind::tray:
       return makeTray(window, whyNot);
