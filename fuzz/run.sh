@@ -13,7 +13,8 @@ seconds=${1:-10}
 shift || true
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(fuzz_limits_file fuzz_limit_hit_note fuzz_month_day)
+  targets=(fuzz_limits_file fuzz_limit_hit_note fuzz_month_day fuzz_birthday_notes
+           fuzz_terminal_input)
 fi
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DPIMSEL_FUZZ=ON \

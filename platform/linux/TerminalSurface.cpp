@@ -22,8 +22,6 @@ constexpr std::string_view leaveModes = "\x1b[?1006l\x1b[?1000l\x1b[0m\x1b[?25h\
 // Reset the colours first: terminals clear with the current background colour.
 constexpr std::string_view clearScreen = "\x1b[0m\x1b[2J";
 constexpr std::string_view upperHalfBlock = "\u2580";
-// Input that never completes a sequence is dropped past this length.
-constexpr std::size_t maxPendingInput = 64;
 // Frames kept drawn for reuse: about 3 KB each.
 constexpr std::size_t maxRenderedFrames = 256;
 
@@ -55,16 +53,6 @@ void appendCursorMove(std::string& out, int row, int col) {
   out += ';';
   appendNumber(out, static_cast<unsigned>(col + 1));
   out += 'H';
-}
-
-// Reads a decimal number at the start of `text` and drops it and one following separator.
-std::optional<int> takeNumber(std::string_view& text) {
-  int value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc{}) return std::nullopt;
-  text.remove_prefix(static_cast<std::size_t>(end - text.data()));
-  if (!text.empty() && text.front() == ';') text.remove_prefix(1);
-  return value;
 }
 
 }  // namespace
@@ -243,59 +231,11 @@ void TerminalSurface::readInput() {
 }
 
 void TerminalSurface::consume(std::string_view bytes) {
-  m_pendingInput.append(bytes);
-  const std::string_view input = m_pendingInput;
-  std::size_t next = 0;
-  while (next < input.size()) {
-    const char byte = input[next];
-    if (byte == '\x03' || byte == 'q') {
-      // Raw mode turns Ctrl-C into a plain byte; the process quits through its SIGINT path.
-      raise(SIGINT);
-      ++next;
-      continue;
-    }
-    if (byte != '\x1b') {
-      ++next;
-      continue;
-    }
-    if (next + 1 == input.size()) break;  // the rest of the sequence is still to come
-    if (input[next + 1] != '[') {
-      ++next;  // not a control sequence: a key pressed with Alt, or Escape itself
-      continue;
-    }
-    // A control sequence: parameter and intermediate bytes, then one final byte.
-    std::size_t end = next + 2;
-    while (end < input.size() && input[end] >= 0x20 && input[end] < 0x40)
-      ++end;
-    if (end == input.size()) break;
-    if (input[end] >= 0x40 && input[end] <= 0x7E) {
-      handleMouse(input.substr(next + 2, end - next - 2), input[end]);
-      next = end + 1;
-    } else {
-      next = end;  // broken off by a control character: that byte starts afresh
-    }
-  }
-  m_pendingInput.erase(0, next);
-  if (m_pendingInput.size() > maxPendingInput) m_pendingInput.clear();
-}
-
-// Handles `ESC [ < button ; column ; row M` (pressed) or `... m` (released); other control
-// sequences are ignored.
-void TerminalSurface::handleMouse(std::string_view parameters, char final) {
-  if ((final != 'M' && final != 'm') || parameters.empty() || parameters.front() != '<') return;
-  parameters.remove_prefix(1);
-  const auto button = takeNumber(parameters);
-  const auto col = takeNumber(parameters);
-  const auto row = takeNumber(parameters);
-  if (!button || !col || !row || !parameters.empty()) return;
-  // Motion and wheel reports are not clicks.
-  if ((*button & (32 | 64)) != 0) return;
-  if (final == 'M') {
-    m_mouseDown = *col >= 1 && *col <= m_visibleCols && *row >= 1 && *row <= m_visibleRows;
-  } else if (m_mouseDown) {
-    m_mouseDown = false;
+  const TerminalInputDecoder::Events events = m_input.consume(bytes, m_visibleCols, m_visibleRows);
+  for (int i = 0; i < events.clicks; ++i)
     if (m_pressHandler) m_pressHandler();
-  }
+  // Raw mode turns Ctrl-C into a plain byte; the process quits through its SIGINT path.
+  if (events.quits > 0) raise(SIGINT);
 }
 
 bool TerminalSurface::send(std::string_view bytes) const {

@@ -11,6 +11,7 @@
 #include <unordered_map>
 
 #include "platform/Surface.h"
+#include "platform/linux/TerminalInputDecoder.h"
 #include "render/Canvas.h"
 
 typedef struct _cairo_surface cairo_surface_t;
@@ -54,7 +55,6 @@ class TerminalSurface final : public Surface {
   void measure();
   void readInput();
   void consume(std::string_view bytes);
-  void handleMouse(std::string_view parameters, char final);
   bool send(std::string_view bytes) const;
 
   int m_inputFd = -1;
@@ -81,8 +81,7 @@ class TerminalSurface final : public Surface {
   int m_visibleCols = gridCols;
   int m_visibleRows = textRows;
 
-  std::string m_pendingInput;
-  bool m_mouseDown = false;
+  TerminalInputDecoder m_input;
   std::string m_output;
 };
 
