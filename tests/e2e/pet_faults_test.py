@@ -7,13 +7,19 @@ nothing it reads and writes nothing but its log.
 
 usage: pet_faults_test.py PIMSEL FRAME_DUMP SCENARIO
 SCENARIO: session-bus | a11y-bus | read-only-log | files-fifo | files-device | files-huge |
-          files-junk
+          files-junk | x-killed | x-stopped | memory-notes | hung-session-bus |
+          hung-system-bus | sighup | sigquit | term-dumb | agents-flood
+agents-flood takes the signal_flood tool from $PIMSEL_SIGNAL_FLOOD.
 Exit status 77 means the scenario cannot run here (said on standard error).
 """
 
 import ctypes
 import hashlib
 import os
+import pty
+import shutil
+import signal
+import socket
 import stat
 import struct
 import subprocess
@@ -415,11 +421,230 @@ def files(pimsel, frames, kind):
         pet.close()
 
 
+def start_xvfb():
+    """An X server of our own; returns (process, display name)."""
+    if not shutil.which("Xvfb"):
+        raise Skip("Xvfb is not installed")
+    read_end, write_end = os.pipe()
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
+                               "640x480x24", "-nolisten", "tcp"], pass_fds=(write_end,),
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    with os.fdopen(read_end) as numbers:
+        number = numbers.readline().strip()
+    if not number:
+        server.kill()
+        raise Skip("Xvfb did not start")
+    return server, ":" + number
+
+
+def answers_work(pet, frames, within_s=3):
+    """A type signal gets the laptop out and a done puts it away, each in time."""
+    start_typing(pet, frames, within_s)
+    if pet.signal("done") != 0:
+        raise Failure("pimsel --signal done failed")
+    pet.wait_for(frames["laptopAway"], "the laptop put away", within_s)
+
+
+# The terminal pet's idle counter comes from an X server that is killed or stopped under it.
+def x_server(pimsel, frames, how):
+    server, display = start_xvfb()
+    try:
+        with PetSession(pimsel, extra_env={"DISPLAY": display}) as pet:
+            pet.wait_for(frames["restImage"], "the resting pet", 8)
+            answers_work(pet, frames)
+            if how == "killed":
+                server.kill()
+                server.wait()
+            else:
+                server.send_signal(signal.SIGSTOP)
+            # At rest the pet asks for the idle time after every idle clip; those run now.
+            idle_until = time.monotonic() + 12
+            while time.monotonic() < idle_until:
+                if not pet.alive():
+                    raise Failure("the pet ended with the X server %s: %s"
+                                  % (how, pet.stderr().strip()))
+                time.sleep(0.2)
+            asked = time.monotonic()
+            answers_work(pet, frames)
+            took = time.monotonic() - asked
+            said = [line for line in pet.stderr().splitlines() if "X server" in line]
+            if how == "killed" and len(said) != 1:
+                raise Failure("the lost X server was reported %d times: %r" % (len(said), said))
+            if how == "stopped":
+                server.send_signal(signal.SIGCONT)
+            status = pet.stop()
+            if status != 0:
+                raise Failure("the pet ended with status %d" % status)
+            return "12 s at rest with the X server %s, then typed and stopped within %.1f s" % (
+                how, took)
+    finally:
+        if server.poll() is None:
+            server.send_signal(signal.SIGCONT)
+            server.kill()
+            server.wait()
+
+
+# A project's memory holds a hundred sparse 4 MiB notes: the birthday search must not hold
+# up the picture.
+def memory_notes(pimsel, frames):
+    pet = PetSession(pimsel)
+    try:
+        memory = os.path.join(pet.home, ".claude", "projects", "-home-me-work", "memory")
+        os.makedirs(memory)
+        for i in range(100):
+            with open(os.path.join(memory, "note-%03d.md" % i), "wb") as note:
+                note.truncate(4 * 1024 * 1024)
+        pet.start()
+        pet.wait_for(frames["wave"] | frames["restImage"], "the first frame", 10)
+        if pet.signal("type") != 0:
+            raise Failure("pimsel --signal type failed")
+        # The first probe tick, 1.5 s after start, searches; it used to freeze for seconds.
+        during = longest_still(pet, 6.0)
+        wait_until(lambda: "no birthday found" in pet.log(), 10, "the birthday search to end")
+        after = longest_still(pet, 4.0)
+        if during > LONGEST_STILL_S:
+            raise Failure("the picture stood still for %.2f s during the search" % during)
+        status = pet.stop()
+        if status != 0:
+            raise Failure("the pet ended with status %d" % status)
+        return ("100 notes of 4 MiB: longest still picture %.2f s while searching, %.2f s "
+                "after" % (during, after))
+    finally:
+        pet.close()
+
+
+# A bus that accepts connections and never answers: the pet must never wait for it.
+def hung_bus(pimsel, frames, which):
+    pet = PetSession(pimsel)
+    listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    try:
+        hung = os.path.join(pet.work, "hung-bus")
+        listener.bind(hung)
+        listener.listen(64)
+        key = "DBUS_SESSION_BUS_ADDRESS" if which == "session" else "DBUS_SYSTEM_BUS_ADDRESS"
+        pet.env[key] = "unix:path=" + hung
+        if which == "system":
+            pet.start_bus()  # the session bus works, so the pet can be made to type
+        started = time.monotonic()
+        pet.start()
+        first = first_frame(pet, frames, started)
+        if which == "system":
+            start_typing(pet, frames)
+            # The 15-second retry falls inside this time.
+            still = longest_still(pet, 17.0)
+            if still > LONGEST_STILL_S:
+                raise Failure("the picture stood still for %.2f s" % still)
+            outcome = "longest still picture over 17 s of typing %.2f s" % still
+        else:
+            time.sleep(17)
+            outcome = "alive after 17 s"
+        if not pet.alive():
+            raise Failure("the pet ended: " + pet.stderr().strip())
+        said = [line for line in pet.stderr().splitlines() if "did not answer" in line]
+        if len(said) != 1:
+            raise Failure("the hung bus was reported %d times: %r" % (len(said), pet.stderr()))
+        status = pet.stop()
+        if status != 0:
+            raise Failure("the pet ended with status %d" % status)
+        return "hung %s bus: first frame %.2f s, %s" % (which, first, outcome)
+    finally:
+        listener.close()
+        pet.close()
+
+
+# The terminal goes away (SIGHUP) or the user presses Ctrl-\ (SIGQUIT): the terminal is put
+# back as it was.
+def hangup(pimsel, frames, number):
+    pet = PetSession(pimsel)
+    try:
+        settings = os.path.join(pet.work, "stty")
+        pet.start(then="stty -a >%s; sleep 30" % settings)
+        pet.wait_for(frames["wave"] | frames["restImage"], "the first frame", 10)
+        modes = "#{alternate_on} #{mouse_any_flag} #{mouse_sgr_flag} #{cursor_flag}"
+        if pet.pane(modes) != "1 1 1 0":
+            raise Failure("the pet's own terminal modes are %r" % pet.pane(modes))
+        status = pet.stop(number)
+        if status != 0:
+            raise Failure("the pet ended with status %d: %s" % (status, pet.stderr().strip()))
+        wait_until(lambda: os.path.exists(settings) and os.path.getsize(settings) > 0, 3,
+                   "the terminal settings after the pet")
+        after = pet.pane(modes)
+        with open(settings) as text:
+            words = text.read().split()
+        if after != "0 0 0 1" or "echo" not in words or "icanon" not in words:
+            raise Failure("the terminal was left as %r (alternate mouse sgr cursor) with %s"
+                          % (after, [w for w in words if w in ("-echo", "-icanon")]))
+        return "signal %d: status 0, main screen, no mouse modes, cursor and echo back" % number
+    finally:
+        pet.close()
+
+
+# TERM=dumb would print cursor moves and colours as text.
+def dumb_terminal(pimsel, frames):
+    pet = PetSession(pimsel, extra_env={"TERM": "dumb"})
+    try:
+        pet.start_bus()
+        master, slave = pty.openpty()
+        try:
+            refused = subprocess.run([pimsel, "--terminal"], stdin=slave, stdout=slave,
+                                     stderr=subprocess.PIPE, env=pet.env, timeout=10, text=True)
+            lines = refused.stderr.splitlines()
+            if refused.returncode != 1 or len(lines) != 1 or "TERM" not in lines[0]:
+                raise Failure("--terminal with TERM=dumb: status %d, said %r"
+                              % (refused.returncode, refused.stderr))
+            automatic = subprocess.Popen([pimsel], stdin=slave, stdout=slave,
+                                         stderr=subprocess.PIPE, env=pet.env, text=True)
+            time.sleep(2)
+            automatic.send_signal(signal.SIGTERM)
+            _, said = automatic.communicate(timeout=5)
+            os.set_blocking(master, False)
+            try:
+                shown = os.read(master, 65536)
+            except BlockingIOError:
+                shown = b""
+            if automatic.returncode != 0 or b"\x1b" in shown or "TERM" not in said:
+                raise Failure("automatic choice with TERM=dumb: status %d, wrote %r, said %r"
+                              % (automatic.returncode, shown[:40], said))
+        finally:
+            os.close(master)
+            os.close(slave)
+        return "--terminal refused with %r; the automatic choice drew nothing" % lines[0]
+    finally:
+        pet.close()
+
+
+# A flood of "agents" signals must not queue hours of trips: the pet types soon after it.
+def agents_flood(pimsel, frames, signal_flood):
+    with PetSession(pimsel) as pet:
+        pet.wait_for(frames["restImage"], "the resting pet", 8)
+        sent = subprocess.run([signal_flood, "100000", "0", "agents"], env=pet.env,
+                              capture_output=True, text=True, timeout=60)
+        if sent.returncode != 0:
+            raise Failure("the flood was not sent: " + sent.stderr.strip())
+        flooded = time.monotonic()
+        start_typing(pet, frames, within_s=90)
+        took = time.monotonic() - flooded
+        status = pet.stop()
+        if status != 0:
+            raise Failure("the pet ended with status %d" % status)
+        return "100 000 agents signals, then typing %.1f s later" % took
+
+
 SCENARIOS = {
     "session-bus": session_bus,
     "a11y-bus": a11y_bus,
     "read-only-log": read_only_log,
     **{"files-" + kind: (lambda kind: lambda p, f: files(p, f, kind))(kind) for kind in FILE_KINDS},
+    "x-killed": lambda p, f: x_server(p, f, "killed"),
+    "x-stopped": lambda p, f: x_server(p, f, "stopped"),
+    "memory-notes": memory_notes,
+    "hung-session-bus": lambda p, f: hung_bus(p, f, "session"),
+    "hung-system-bus": lambda p, f: hung_bus(p, f, "system"),
+    "sighup": lambda p, f: hangup(p, f, signal.SIGHUP),
+    "sigquit": lambda p, f: hangup(p, f, signal.SIGQUIT),
+    "term-dumb": dumb_terminal,
+    "agents-flood": lambda p, f: agents_flood(p, f, os.environ["PIMSEL_SIGNAL_FLOOD"]),
 }
 
 

@@ -210,8 +210,9 @@ class PetSession:
         return subprocess.run(["tmux", "-L", self.socket, "-f", "/dev/null", *args],
                               capture_output=True, text=True, env=self.env, check=check)
 
-    def start(self, args=("--terminal",)):
-        """Starts the pet (the bus first, if it is not running); returns its process id."""
+    def start(self, args=("--terminal",), then=None):
+        """Starts the pet (the bus first, if it is not running); returns its process id.
+        `then`: a shell command run in the pane after the pet has ended."""
         if not (self._bus and self._bus.poll() is None):
             self.start_bus()
         argv = " ".join(_quote(a) for a in self._as_user([self.pimsel, *args]))
@@ -219,6 +220,8 @@ class PetSession:
         # the pet and writes down how it ended.
         command = "%s 2>>%s; echo $? >%s" % (argv, _quote(self.stderr_path),
                                              _quote(self.status_path))
+        if then:
+            command += "; " + then
         self._tmux("new-session", "-d", "-s", "pet", "-x", str(self.cols), "-y", str(self.rows),
                    "sh", "-c", command, check=True)
         self._tmux_started = True
@@ -329,6 +332,11 @@ class PetSession:
         return False
 
     # What the pet shows and says.
+
+    def pane(self, fmt):
+        """A tmux format expanded for the pet's pane (None when tmux cannot tell)."""
+        out = self._tmux("display-message", "-p", "-t", "pet", fmt)
+        return out.stdout.strip() if out.returncode == 0 else None
 
     def capture(self):
         """The pane as tmux shows it, with colours (None when tmux cannot tell)."""

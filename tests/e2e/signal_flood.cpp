@@ -1,6 +1,6 @@
 // Floods the session bus with hook signals: every name the pet knows and names it does not,
 // spread evenly over a given time, from one connection the way a runaway hook script would.
-// usage: signal_flood COUNT SECONDS
+// usage: signal_flood COUNT SECONDS [NAME]   (with NAME: only that signal)
 
 #include <gio/gio.h>
 
@@ -30,8 +30,8 @@ std::vector<std::string> floodNames() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: %s COUNT SECONDS\n", argv[0]);
+  if (argc != 3 && argc != 4) {
+    std::fprintf(stderr, "usage: %s COUNT SECONDS [NAME]\n", argv[0]);
     return 2;
   }
   const long count = std::strtol(argv[1], nullptr, 10);
@@ -49,7 +49,8 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  const std::vector<std::string> names = floodNames();
+  const std::vector<std::string> names =
+      argc == 4 ? std::vector<std::string>{argv[3]} : floodNames();
   // Sent in bursts every 10 ms, each burst catching up with the even pace.
   const auto start = std::chrono::steady_clock::now();
   const auto burst = std::chrono::milliseconds(10);
