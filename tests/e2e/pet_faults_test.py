@@ -458,13 +458,17 @@ def x_server(pimsel, frames, how):
                 server.wait()
             else:
                 server.send_signal(signal.SIGSTOP)
-            # At rest the pet asks for the idle time after every idle clip; those run now.
-            idle_until = time.monotonic() + 12
+            # At rest the pet asks for the idle time after every idle clip (4 to 10 s of
+            # rest, then a move); a killed server is noticed at the first question.
+            idle_until = time.monotonic() + (25 if how == "killed" else 15)
             while time.monotonic() < idle_until:
                 if not pet.alive():
                     raise Failure("the pet ended with the X server %s: %s"
                                   % (how, pet.stderr().strip()))
+                if how == "killed" and "X server" in pet.stderr():
+                    break
                 time.sleep(0.2)
+            rested = time.monotonic() - (idle_until - (25 if how == "killed" else 15))
             asked = time.monotonic()
             answers_work(pet, frames)
             took = time.monotonic() - asked
@@ -476,8 +480,8 @@ def x_server(pimsel, frames, how):
             status = pet.stop()
             if status != 0:
                 raise Failure("the pet ended with status %d" % status)
-            return "12 s at rest with the X server %s, then typed and stopped within %.1f s" % (
-                how, took)
+            return "%.1f s at rest with the X server %s, then typed and stopped within %.1f s" % (
+                rested, how, took)
     finally:
         if server.poll() is None:
             server.send_signal(signal.SIGCONT)

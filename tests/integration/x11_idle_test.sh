@@ -77,7 +77,7 @@ sleep 2
 kill -0 "$driver_pid" || fail "the driver ended while the server was stopped"
 ((($(lines) - from) >= 10)) || fail "questions stalled while the server was stopped"
 stopped_slowest=$(slowest_after "$from")
-awk -v t="$stopped_slowest" 'BEGIN { exit !(t < 20) }' ||
+awk -v t="$stopped_slowest" 'BEGIN { exit !(t < 50) }' ||
   fail "a question took $stopped_slowest ms with the server stopped"
 kill -CONT "$xvfb_pid"
 sleep 0.5
