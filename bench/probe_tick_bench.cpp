@@ -121,7 +121,9 @@ struct Setup {
     fs::create_directories(downloads);
     for (int i = 0; i < 500; ++i)
       std::ofstream(downloads / ("file-" + std::to_string(i) + ".pdf"));
-    probes = std::make_unique<LinuxDeviceProbes>(DeviceProbePlaces{.downloadFolder = downloads});
+    DeviceProbePlaces places;
+    places.downloadFolder = downloads;
+    probes = std::make_unique<LinuxDeviceProbes>(places);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (std::chrono::steady_clock::now() < deadline &&
            (probes->audioClients(AudioKind::out).empty() ||

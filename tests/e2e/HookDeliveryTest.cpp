@@ -44,6 +44,8 @@ TEST(HookDelivery, SignalsFromTheCommandLineReachTheStateOwner) {
   LinuxDeviceProbes probes;
   AppDelegate delegate(clips, services.with(surface, assistant, probes));
   delegate.applicationDidFinishLaunching({});
+  // The bus connection opens in the background; signals sent before it stands are lost.
+  ASSERT_TRUE(runUntil([&] { return services.events.settled(); }));
 
   send("working");
   EXPECT_TRUE(runUntil([&] { return delegate.claudeWorking; }));
