@@ -42,7 +42,9 @@ int main(int argc, char** argv) {
                                                     {"questionAlert", &clips.questionAlert},
                                                     {"slowSign", &clips.slowSign},
                                                     {"cheer", &clips.cheer},
-                                                    {"snooze", &clips.snooze}};
+                                                    {"snooze", &clips.snooze},
+                                                    {"boxChunk", &clips.boxChunk},
+                                                    {"boxOut", &clips.boxOut}};
   for (int i = 1; i < argc; ++i) {
     const std::string name = argv[i];
     if (name == "restImage") {

@@ -8,7 +8,7 @@ nothing it reads and writes nothing but its log.
 usage: pet_faults_test.py PIMSEL FRAME_DUMP SCENARIO
 SCENARIO: session-bus | a11y-bus | read-only-log | files-fifo | files-device | files-huge |
           files-junk | x-killed | x-stopped | memory-notes | hung-session-bus |
-          hung-system-bus | sighup | sigquit | term-dumb | agents-flood
+          hung-system-bus | sighup | sigquit | term-dumb | downloads-overflow | agents-flood
 agents-flood takes the signal_flood tool from $PIMSEL_SIGNAL_FLOOD.
 Exit status 77 means the scenario cannot run here (said on standard error).
 """
@@ -618,6 +618,42 @@ def dumb_terminal(pimsel, frames):
         pet.close()
 
 
+# The kernel's inotify queue overflows while the pet is stopped: 30 000 partial downloads come
+# and go, and so does the one the pet carries a box for. Once it runs again the box goes.
+def downloads_overflow(pimsel, frames):
+    pet = PetSession(pimsel)
+    try:
+        downloads = os.path.join(pet.home, "Downloads")
+        os.makedirs(downloads)
+        with open("/proc/sys/fs/inotify/max_queued_events") as limit:
+            queued = int(limit.read())
+        count = max(30000, queued + 1000)
+        pet.start()
+        pet.wait_for(frames["restImage"], "the resting pet", 8)
+        carried = os.path.join(downloads, "film.iso.part")
+        open(carried, "w").close()
+        pet.wait_for(frames["boxChunk"], "the box for a partial download", 10)
+        os.kill(pet.pid, signal.SIGSTOP)
+        try:
+            for i in range(count):
+                name = os.path.join(downloads, "file-%05d.crdownload" % i)
+                open(name, "w").close()
+                os.unlink(name)
+            os.unlink(carried)
+        finally:
+            os.kill(pet.pid, signal.SIGCONT)
+        continued = time.monotonic()
+        pet.wait_for(frames["boxOut"], "the box put away after the queue overflowed", 10)
+        took = time.monotonic() - continued
+        status = pet.stop()
+        if status != 0:
+            raise Failure("the pet ended with status %d" % status)
+        return ("%d partial files made and removed while stopped (queue holds %d): box put away "
+                "%.1f s after continuing" % (count, queued, took))
+    finally:
+        pet.close()
+
+
 # A flood of "agents" signals must not queue hours of trips: the pet types soon after it.
 def agents_flood(pimsel, frames, signal_flood):
     with PetSession(pimsel) as pet:
@@ -648,6 +684,7 @@ SCENARIOS = {
     "sighup": lambda p, f: hangup(p, f, signal.SIGHUP),
     "sigquit": lambda p, f: hangup(p, f, signal.SIGQUIT),
     "term-dumb": dumb_terminal,
+    "downloads-overflow": downloads_overflow,
     "agents-flood": lambda p, f: agents_flood(p, f, os.environ["PIMSEL_SIGNAL_FLOOD"]),
 }
 
@@ -658,7 +695,7 @@ def main():
         sys.exit(2)
     pimsel, frame_dump, scenario = sys.argv[1:]
     frames = load_frames(frame_dump, ["restImage", "wave", "typingChunk", "laptopAway",
-                                      "alert"])
+                                      "alert", "boxChunk", "boxOut"])
     began = time.monotonic()
     try:
         outcome = SCENARIOS[scenario](pimsel, frames)
