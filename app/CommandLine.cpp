@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <span>
+#include <string_view>
 
 namespace pimsel {
 namespace {
@@ -19,12 +21,38 @@ std::optional<std::string> valueAfter(const std::vector<std::string>& arguments,
   return *std::next(it);
 }
 
+// Options that stand alone, and options that take the next argument as their value.
+constexpr std::string_view flags[] = {
+    "--help",  "-h",           "--version", "--quit",          "--birthday",        "--night",
+    "--music", "--lowbattery", "--demo",    "--demo-all",      "--window",          "--terminal",
+    "--tray",  "--boxed",      "--hook",    "--install-hooks", "--uninstall-hooks", "--statusline"};
+constexpr std::string_view optionsWithValue[] = {"--render", "--signal", "--scale"};
+
+bool isOneOf(std::string_view argument, std::span<const std::string_view> options) {
+  return std::find(options.begin(), options.end(), argument) != options.end();
+}
+
+std::vector<std::string> unknownArguments(const std::vector<std::string>& arguments) {
+  std::vector<std::string> unknown;
+  for (auto it = arguments.begin(); it != arguments.end(); ++it) {
+    if (isOneOf(*it, optionsWithValue)) {
+      if (std::next(it) == arguments.end()) break;
+      ++it;
+    } else if (!isOneOf(*it, flags)) {
+      unknown.push_back(*it);
+    }
+  }
+  return unknown;
+}
+
 }  // namespace
 
 CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
   CommandLine line;
-  line.help = hasFlag(arguments, "--help");
+  line.help = hasFlag(arguments, "--help") || hasFlag(arguments, "-h");
   line.version = hasFlag(arguments, "--version");
+  line.quit = hasFlag(arguments, "--quit");
+  line.unknown = unknownArguments(arguments);
 
   bool seen = false;
   // "--render" as the last argument names no path: the pet starts as usual.
@@ -85,20 +113,35 @@ A tiny pixel-art pet that acts out what your AI coding assistant and your comput
   --render PATH       draw every frame of the main clips into the PNG file PATH and exit;
                       --birthday, --night, --music and --lowbattery choose the outfit
   --signal NAME       send the hook signal NAME to the running pet and exit
+  --quit              end the pet running in this session and exit
   --hook              read one hook event of the assistant's tool on standard input and
                       send the matching signal (for the tool's hooks)
   --install-hooks     add the pet's hooks to ~/.claude/settings.json (keeps a backup)
   --uninstall-hooks   remove exactly those hooks again
   --statusline        read the tool's status-line JSON on standard input, keep the plan
                       usage in ~/.claude/pimsel-limits.json and print a status line
-  --help              show this help and exit
+  -h, --help          show this help and exit
   --version           show the version and exit
 
 Without --window, --terminal or --tray the pet opens a window when an X display answers, else
 draws in the terminal when standard output is one, else runs without showing anything.
+One pet runs per session: starting another one says so and exits.
 Hook signals: working done attention question limit type read surf command passed
 failed agents agentsback.
 )";
+}
+
+std::string unknownArgumentsNote(const std::vector<std::string>& unknown) {
+  if (unknown.empty()) return {};
+  std::string note = unknown.size() == 1 ? "pimsel: ignoring an unknown argument:"
+                                         : "pimsel: ignoring unknown arguments:";
+  for (const std::string& argument : unknown) {
+    note += " \"";
+    for (char c : argument)
+      note += (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) ? '?' : c;
+    note += '"';
+  }
+  return note + " (see pimsel --help)";
 }
 
 }  // namespace pimsel

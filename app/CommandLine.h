@@ -9,10 +9,11 @@ namespace pimsel {
 enum class SurfaceRequest { automatic, window, terminal, tray };
 
 // What the command line asks for. Flags are whole arguments compared exactly, in any
-// position; anything unknown is ignored.
+// position; anything unknown is ignored, and named in `unknown` so the user hears of a typo.
 struct CommandLine {
-  bool help = false;
+  bool help = false;  // --help or -h
   bool version = false;
+  bool quit = false;                      // --quit: end the pet running in this session and exit
   std::optional<std::string> signalName;  // --signal NAME: send one hook signal and exit
   std::optional<std::string> renderPath;  // --render PATH: write the contact sheet and exit
   bool birthday = false;                  // contact-sheet outfits
@@ -31,6 +32,8 @@ struct CommandLine {
   bool boxed = false;           // --boxed: the window is the whole black rectangle
   // A usage mistake (a missing or bad value); the process says it and exits with status 2.
   std::optional<std::string> error;
+  // Arguments that are neither options nor their values, in the order given.
+  std::vector<std::string> unknown;
 };
 
 inline constexpr int minimumScale = 1;
@@ -41,5 +44,9 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments);
 
 // The text of --help.
 std::string usageText();
+
+// One line for standard error naming the ignored `unknown` arguments, with control characters
+// shown as "?"; empty when there are none.
+std::string unknownArgumentsNote(const std::vector<std::string>& unknown);
 
 }  // namespace pimsel

@@ -1,9 +1,11 @@
 // Process entry: builds the constant pictures and clips, then either sends a hook signal,
-// writes the contact sheet, or wires the real Linux services to the state owner and runs the
-// main loop until it is asked to end (SIGINT, SIGTERM, SIGHUP or SIGQUIT).
+// writes the contact sheet, ends the running pet, or claims the session for this pet, wires the
+// real Linux services to the state owner and runs the main loop until it is asked to end
+// (SIGINT, SIGTERM, SIGHUP, SIGQUIT or a request to quit).
 
 #include <glib.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -23,7 +25,9 @@
 #include "platform/linux/LinuxDeviceProbes.h"
 #include "platform/linux/QuitSignals.h"
 #include "platform/linux/SecureRandom.h"
+#include "platform/linux/SingleInstance.h"
 #include "platform/linux/SurfaceChoice.h"
+#include "platform/linux/SystemClock.h"
 #include "platform/linux/X11AssistantControl.h"
 #include "sense/PartialDownloads.h"
 
@@ -50,6 +54,31 @@ int sendSignal(const std::string& name) {
   return 0;
 }
 
+// How long `--quit` waits for the pet to be gone, so that a start right after it succeeds.
+constexpr std::chrono::milliseconds quitPatience{5000};
+
+int quitMode() {
+  std::string error;
+  switch (quitRunningPet(quitPatience, error)) {
+    case QuitOutcome::ended:
+      return 0;
+    case QuitOutcome::noneRunning:
+      std::cerr << "pimsel: no pet is running in this session\n";
+      return 1;
+    case QuitOutcome::failed:
+      break;
+  }
+  std::cerr << "pimsel: cannot quit the pet: " << error << "\n";
+  return 1;
+}
+
+// A surface's reason for showing the pet elsewhere goes to standard error and, as the pet may
+// have been started where nobody reads that, to the log.
+void tellSurfaceNotice(const std::string& line) {
+  std::cerr << "pimsel: " << line << "\n";
+  appendLogEntry(logFilePath(), SystemClock().now(), line);
+}
+
 SurfaceKind surfaceKindFor(SurfaceRequest request) {
   switch (request) {
     case SurfaceRequest::window:
@@ -71,22 +100,34 @@ std::filesystem::path windowPlaceFile() {
 }
 
 int runPet(const CommandLine& line, const ClipLibrary& clips) {
+  GMainLoop* mainLoop = g_main_loop_new(nullptr, FALSE);
+  auto quitLoop = [mainLoop] { g_main_loop_quit(mainLoop); };
+  // Before any surface, so a second start shows nothing at all.
+  std::unique_ptr<SingleInstance> instance = SingleInstance::claim(quitLoop);
+  if (!instance) {
+    std::cerr << "pimsel: the pet is already running in this session (pimsel --quit ends it)\n";
+    g_main_loop_unref(mainLoop);
+    return 0;
+  }
+
   std::string whyNot;
   const WindowOptions window{
       .scale = line.scale,
       .outline = line.boxed ? WindowOutline::boxed : WindowOutline::shaped,
       .placeFile = windowPlaceFile(),
   };
-  std::unique_ptr<Surface> surface = makeSurface(surfaceKindFor(line.surface), window, whyNot);
+  std::unique_ptr<Surface> surface =
+      makeSurface(surfaceKindFor(line.surface), window, whyNot,
+                  SurfaceWiring{.notice = tellSurfaceNotice, .quit = quitLoop});
   if (!surface) {
     std::cerr << "pimsel: " << whyNot << "\n";
+    g_main_loop_unref(mainLoop);
     return 1;
   }
 
-  GMainLoop* mainLoop = g_main_loop_new(nullptr, FALSE);
   // Every way of being asked to end (a closed terminal too) ends the loop, so the surface
   // puts the terminal back.
-  QuitSignals quitSignals([mainLoop] { g_main_loop_quit(mainLoop); });
+  QuitSignals quitSignals(quitLoop);
 
   {
     LinuxServices services;
@@ -98,10 +139,11 @@ int runPet(const CommandLine& line, const ClipLibrary& clips) {
     AppDelegate delegate(clips, services.with(*surface, assistant, probes));
     delegate.applicationDidFinishLaunching({.demo = line.demo, .demoAll = line.demoAll});
     // A bus that was missing at start or went away is looked for again now and then.
-    services.loop.runEvery(15, [&services] {
+    services.loop.runEvery(15, [&services, &instance] {
       services.events.retryIfDisconnected();
       services.zone.retryIfDisconnected();
       services.idle.retryIfDisconnected();
+      instance->keepClaim();
     });
     g_main_loop_run(mainLoop);
   }
@@ -115,6 +157,7 @@ int runPet(const CommandLine& line, const ClipLibrary& clips) {
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   const CommandLine line = parseCommandLine(arguments);
+  if (!line.unknown.empty() && !line.help) std::cerr << unknownArgumentsNote(line.unknown) << "\n";
   if (line.help) {
     std::cout << usageText();
     return 0;
@@ -128,6 +171,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (line.signalName) return sendSignal(*line.signalName);
+  if (line.quit) return quitMode();
   if (line.hook) return runHookMode(std::cin);
   if (line.installHooks) return installHooksMode();
   if (line.uninstallHooks) return uninstallHooksMode();

@@ -37,24 +37,49 @@ std::unique_ptr<Surface> makeWindow(Display* display, const WindowOptions& windo
   return std::make_unique<WindowSurface>(display, window);
 }
 
-// The automatic choice, for when the panel cannot have the pet; a reason it gives goes to stderr
-// since the pet carries on without it.
-std::unique_ptr<Surface> makeTrayFallback(const WindowOptions& window) {
+std::function<void(const std::string&)> noticeOf(const SurfaceWiring& wiring) {
+  if (wiring.notice) return wiring.notice;
+  return [](const std::string& line) { std::fprintf(stderr, "pimsel: %s\n", line.c_str()); };
+}
+
+// The automatic choice, for when the panel cannot have the pet; a reason it gives is only
+// told, since the pet carries on without it.
+std::unique_ptr<Surface> makeTrayFallback(const WindowOptions& window,
+                                          const std::function<void(const std::string&)>& notice) {
   std::string whyNot;
   std::unique_ptr<Surface> surface = makeSurface(SurfaceKind::automatic, window, whyNot);
-  if (!surface) std::fprintf(stderr, "pimsel: %s\n", whyNot.c_str());
+  if (!surface) notice(whyNot);
   return surface;
 }
 
-std::unique_ptr<Surface> makeTray(const WindowOptions& window, std::string& whyNot) {
+// The menu library serves on GLib's shared session-bus connection, so the item lives there
+// too. That connection is made without a timeout, so a bounded attempt first shows that the bus
+// answers (and that one exists: GLib would otherwise try X11 autolaunch).
+ConnectionPtr sharedSessionBus(std::string& error) {
+  if (!connectToBus(Bus::session, trayBusTimeout, error)) return nullptr;
+  GError* gerror = nullptr;
+  GDBusConnection* shared = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &gerror);
+  if (!shared) {
+    error = "cannot connect to the session bus: " + takeDBusErrorMessage(gerror);
+    return nullptr;
+  }
+  // The pet outlives its bus: the tray then falls back to another surface.
+  g_dbus_connection_set_exit_on_close(shared, FALSE);
+  return ConnectionPtr(shared);
+}
+
+std::unique_ptr<Surface> makeTray(const WindowOptions& window, std::string& whyNot,
+                                  const SurfaceWiring& wiring) {
+  std::function<void(const std::string&)> notice = noticeOf(wiring);
   std::string busError;
-  ConnectionPtr bus = connectToBus(Bus::session, trayBusTimeout, busError);
+  ConnectionPtr bus = sharedSessionBus(busError);
   if (!bus) {
-    std::fprintf(stderr, "pimsel: %s; showing the pet outside the panel\n", busError.c_str());
+    notice(busError + "; showing the pet outside the panel");
     return makeSurface(SurfaceKind::automatic, window, whyNot);
   }
-  return std::make_unique<TraySurface>(std::move(bus),
-                                       [window] { return makeTrayFallback(window); });
+  return std::make_unique<TraySurface>(
+      std::move(bus), [window, notice] { return makeTrayFallback(window, notice); }, notice,
+      wiring.quit);
 }
 
 // Why the terminal on standard output cannot show the pet; empty when it can. A dumb
@@ -70,7 +95,7 @@ std::string terminalUnfitReason() {
 }  // namespace
 
 std::unique_ptr<Surface> makeSurface(SurfaceKind kind, const WindowOptions& window,
-                                     std::string& whyNot) {
+                                     std::string& whyNot, const SurfaceWiring& wiring) {
   whyNot.clear();
   switch (kind) {
     case SurfaceKind::automatic:
@@ -90,17 +115,18 @@ std::unique_ptr<Surface> makeSurface(SurfaceKind kind, const WindowOptions& wind
       if (whyNot.empty()) return std::make_unique<TerminalSurface>(STDIN_FILENO, STDOUT_FILENO);
       return nullptr;
     case SurfaceKind::tray:
-      return makeTray(window, whyNot);
+      return makeTray(window, whyNot, wiring);
     case SurfaceKind::none:
       return std::make_unique<NullSurface>();
   }
   return nullptr;
 }
 
-std::unique_ptr<Surface> makeSurface(SurfaceKind kind, int scale, std::string& whyNot) {
+std::unique_ptr<Surface> makeSurface(SurfaceKind kind, int scale, std::string& whyNot,
+                                     const SurfaceWiring& wiring) {
   WindowOptions window;
   window.scale = scale;
-  return makeSurface(kind, window, whyNot);
+  return makeSurface(kind, window, whyNot, wiring);
 }
 
 }  // namespace pimsel

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -17,12 +18,22 @@ enum class SurfaceKind { automatic, window, terminal, tray, none };
 inline constexpr int minWindowScale = 1;
 inline constexpr int maxWindowScale = 64;
 
+// What a surface may tell its owner besides presses.
+struct SurfaceWiring {
+  // Why the pet is not where it was asked to be, as one line without a program prefix; when
+  // unset, the line goes to standard error.
+  std::function<void(const std::string& line)> notice;
+  // The user chose Quit on the surface itself (the tray's menu).
+  std::function<void()> quit;
+};
+
 // Makes the surface of `kind`, a window as `window` asks. Returns null, with a one-line reason
 // in `whyNot`, when that kind cannot be had here.
 std::unique_ptr<Surface> makeSurface(SurfaceKind kind, const WindowOptions& window,
-                                     std::string& whyNot);
+                                     std::string& whyNot, const SurfaceWiring& wiring = {});
 
 // The same with a shaped window at `scale` pixels per cell that remembers no place.
-std::unique_ptr<Surface> makeSurface(SurfaceKind kind, int scale, std::string& whyNot);
+std::unique_ptr<Surface> makeSurface(SurfaceKind kind, int scale, std::string& whyNot,
+                                     const SurfaceWiring& wiring = {});
 
 }  // namespace pimsel

@@ -157,6 +157,10 @@ void TerminalSurface::render(const ImageRef& frame) {
 
 // Sends only the cells that changed since the last frame the terminal is known to show.
 void TerminalSurface::draw() {
+  if (m_tooSmallCols > 0) {
+    if (!m_shownKnown) drawTooSmallNote();
+    return;
+  }
   std::string& out = m_output;
   out.clear();
   bool coloursKnown = false;
@@ -206,17 +210,30 @@ void TerminalSurface::redrawAll() {
   if (m_current) draw();
 }
 
-// A terminal smaller than the picture shows its top-left part: drawing past the edges would
-// wrap and scroll the whole picture.
+// A part of the pet would look like something else, and drawing past the edges would wrap and
+// scroll, so a terminal smaller than the picture gets a note instead. A terminal that cannot
+// tell its size gets the picture.
 void TerminalSurface::measure() {
   winsize size{};
-  if (ioctl(m_outputFd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
-    m_visibleCols = std::min<int>(gridCols, size.ws_col);
-    m_visibleRows = std::min<int>(textRows, size.ws_row);
-  } else {
-    m_visibleCols = gridCols;
-    m_visibleRows = textRows;
-  }
+  const bool known =
+      ioctl(m_outputFd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0;
+  const bool tooSmall = known && (size.ws_col < gridCols || size.ws_row < textRows);
+  m_tooSmallCols = tooSmall ? size.ws_col : 0;
+  m_visibleCols = tooSmall ? 0 : gridCols;
+  m_visibleRows = tooSmall ? 0 : textRows;
+}
+
+void TerminalSurface::drawTooSmallNote() {
+  static const std::string note = "Pimsel needs a terminal of at least " +
+                                  std::to_string(gridCols) + " x " + std::to_string(textRows) +
+                                  " characters.";
+  static const std::string shortNote =
+      "Pimsel: " + std::to_string(gridCols) + "x" + std::to_string(textRows) + " needed";
+  const std::string& text = int(note.size()) <= m_tooSmallCols ? note : shortNote;
+  std::string out(clearScreen);
+  out += "\x1b[1;1H";
+  out += text.substr(0, std::size_t(m_tooSmallCols));
+  m_shownKnown = send(out);
 }
 
 void TerminalSurface::readInput() {

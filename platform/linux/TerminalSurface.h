@@ -20,8 +20,9 @@ namespace pimsel {
 
 // The pet drawn in a text terminal at one pixel per cell: each text cell is an upper half block
 // whose foreground is the upper pixel and whose background is the lower one, transparent shown
-// as black. A mouse click on the picture is a press; "q" or Ctrl-C asks the process to quit as
-// SIGINT does. The terminal is put back as it was by the destructor, or at exit() while the
+// as black. A terminal too small for the whole picture shows a one-line note instead of a
+// cut-off pet. A mouse click on the picture is a press; "q" or Ctrl-C asks the process to
+// quit as SIGINT does. The terminal is put back as it was by the destructor, or at exit() while the
 // surface lives. Only one terminal surface may live at a time.
 class TerminalSurface final : public Surface {
  public:
@@ -53,6 +54,7 @@ class TerminalSurface final : public Surface {
   void draw();
   void redrawAll();
   void measure();
+  void drawTooSmallNote();
   void readInput();
   void consume(std::string_view bytes);
   bool send(std::string_view bytes) const;
@@ -80,6 +82,8 @@ class TerminalSurface final : public Surface {
   bool m_shownKnown = false;
   int m_visibleCols = gridCols;
   int m_visibleRows = textRows;
+  // The terminal's width while it is too small for the picture, else 0.
+  int m_tooSmallCols = 0;
 
   TerminalInputDecoder m_input;
   std::string m_output;

@@ -1,6 +1,8 @@
 #include "platform/linux/TraySurface.h"
 
 #include <cairo.h>
+#include <libdbusmenu-glib/menuitem.h>
+#include <libdbusmenu-glib/server.h>
 #include <unistd.h>
 
 #include <array>
@@ -18,6 +20,7 @@ constexpr const char* itemPath = "/StatusNotifierItem";
 constexpr const char* itemInterface = "org.kde.StatusNotifierItem";
 constexpr const char* watcherName = "org.kde.StatusNotifierWatcher";
 constexpr const char* watcherPath = "/StatusNotifierWatcher";
+constexpr const char* menuPath = "/MenuBar";
 constexpr int registerTimeoutMs = 5000;
 
 // Panels are commonly 24 pixels high and twice that on dense screens; each icon is the frame at
@@ -35,6 +38,7 @@ constexpr const char* introspection = R"XML(<node>
     <property name="IconName" type="s" access="read"/>
     <property name="IconPixmap" type="a(iiay)" access="read"/>
     <property name="ItemIsMenu" type="b" access="read"/>
+    <property name="Menu" type="o" access="read"/>
     <method name="Activate"><arg type="i" direction="in"/><arg type="i" direction="in"/></method>
     <method name="SecondaryActivate">
       <arg type="i" direction="in"/><arg type="i" direction="in"/>
@@ -112,17 +116,25 @@ GVariant* emptyPixmaps() {
 
 }  // namespace
 
-TraySurface::TraySurface(ConnectionPtr bus, FallbackMaker makeFallback)
+TraySurface::TraySurface(ConnectionPtr bus, FallbackMaker makeFallback, Notice notice,
+                         std::function<void()> quit)
     : m_bus(std::move(bus)),
       m_makeFallback(std::move(makeFallback)),
+      m_notice(std::move(notice)),
+      m_quit(std::move(quit)),
       m_cancellable(g_cancellable_new()) {
   static int instances = 0;
   m_busName =
       "org.kde.StatusNotifierItem-" + std::to_string(getpid()) + "-" + std::to_string(++instances);
+  publishMenu();
   publish();
 }
 
 TraySurface::~TraySurface() {
+  if (m_quitItem) g_signal_handlers_disconnect_by_data(m_quitItem, this);
+  if (m_menuServer) g_object_unref(m_menuServer);
+  if (m_quitItem) g_object_unref(m_quitItem);
+  if (m_menuRoot) g_object_unref(m_menuRoot);
   g_cancellable_cancel(m_cancellable);
   g_object_unref(m_cancellable);
   if (m_watchId) g_bus_unwatch_name(m_watchId);
@@ -149,6 +161,23 @@ void TraySurface::publish() {
   m_watchId =
       g_bus_watch_name_on_connection(m_bus.get(), watcherName, G_BUS_NAME_WATCHER_FLAGS_NONE,
                                      onWatcherAppeared, onWatcherVanished, this, nullptr);
+}
+
+// The menu goes out before the item, so a panel that reads the item finds the menu.
+void TraySurface::publishMenu() {
+  m_menuServer = dbusmenu_server_new(menuPath);
+  m_menuRoot = dbusmenu_menuitem_new();
+  m_quitItem = dbusmenu_menuitem_new();
+  dbusmenu_menuitem_property_set(m_quitItem, DBUSMENU_MENUITEM_PROP_LABEL, "Quit");
+  g_signal_connect(m_quitItem, DBUSMENU_MENUITEM_SIGNAL_ITEM_ACTIVATED, G_CALLBACK(onQuitChosen),
+                   this);
+  dbusmenu_menuitem_child_append(m_menuRoot, m_quitItem);
+  dbusmenu_server_set_root(m_menuServer, m_menuRoot);
+}
+
+void TraySurface::onQuitChosen(DbusmenuMenuitem*, unsigned, gpointer self) {
+  auto* tray = static_cast<TraySurface*>(self);
+  if (tray->m_quit) tray->m_quit();
 }
 
 void TraySurface::show(const ImageRef& frame) {
@@ -219,7 +248,12 @@ void TraySurface::registerWithWatcher() {
 void TraySurface::useFallback(const std::string& why) {
   if (!m_saidNoWatcher) {
     m_saidNoWatcher = true;
-    std::fprintf(stderr, "pimsel: %s; showing the pet outside the panel\n", why.c_str());
+    const std::string line = why + "; showing the pet outside the panel";
+    if (m_notice) {
+      m_notice(line);
+    } else {
+      std::fprintf(stderr, "pimsel: %s\n", line.c_str());
+    }
   }
   if (m_fallback || !m_makeFallback) return;
   m_fallback = m_makeFallback();
@@ -247,6 +281,7 @@ GVariant* TraySurface::onGetProperty(GDBusConnection*, const gchar*, const gchar
   if (name == "Status") return g_variant_new_string("Active");
   if (name == "IconName") return g_variant_new_string("");
   if (name == "ItemIsMenu") return g_variant_new_boolean(FALSE);
+  if (name == "Menu") return g_variant_new_object_path(menuPath);
   if (name == "IconPixmap") {
     return tray->m_currentPixmaps ? g_variant_ref(tray->m_currentPixmaps.get()) : emptyPixmaps();
   }

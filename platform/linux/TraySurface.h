@@ -9,21 +9,28 @@
 #include "platform/Surface.h"
 #include "platform/linux/BusConnection.h"
 
+typedef struct _DbusmenuServer DbusmenuServer;
+typedef struct _DbusmenuMenuitem DbusmenuMenuitem;
+
 namespace pimsel {
 
 // The pet as a status icon in the panel: a StatusNotifierItem on the session bus whose icon is
-// the frame on show, at 24 and 48 pixels high. Activating the item is a press.
+// the frame on show, at 24 and 48 pixels high. Activating the item is a press; its menu (a
+// com.canonical.dbusmenu at "/MenuBar") offers Quit.
 //
 // While no StatusNotifierWatcher (the panel's side) is on the bus, the pet is shown by a
-// fallback surface instead, made when it is first needed; a watcher that appears later gets
-// the item registered and the fallback is closed. Bus callbacks run on GLib's default main
-// context.
+// fallback surface instead, made when it is first needed, and `notice` is told why, once; a
+// watcher that appears later gets the item registered and the fallback is closed. Bus
+// callbacks run on GLib's default main context.
 class TraySurface final : public Surface {
  public:
   using FallbackMaker = std::function<std::unique_ptr<Surface>()>;
+  using Notice = std::function<void(const std::string& line)>;
 
-  // `bus` must be a connection to the session bus.
-  TraySurface(ConnectionPtr bus, FallbackMaker makeFallback);
+  // `bus` must be GLib's shared session-bus connection, the one the menu library serves on: a
+  // panel looks for the menu beside the item. `quit` runs when the user chooses Quit.
+  TraySurface(ConnectionPtr bus, FallbackMaker makeFallback, Notice notice,
+              std::function<void()> quit);
   ~TraySurface() override;
   TraySurface(const TraySurface&) = delete;
   TraySurface& operator=(const TraySurface&) = delete;
@@ -60,19 +67,26 @@ class TraySurface final : public Surface {
   static void onWatcherAppeared(GDBusConnection*, const gchar*, const gchar*, gpointer self);
   static void onWatcherVanished(GDBusConnection*, const gchar*, gpointer self);
   static void onRegistered(GObject* source, GAsyncResult* result, gpointer self);
+  static void onQuitChosen(DbusmenuMenuitem*, unsigned timestamp, gpointer self);
 
   void publish();
+  void publishMenu();
   void registerWithWatcher();
   void useFallback(const std::string& why);
   const CachedIcon& iconFor(const ImageRef& frame);
 
   ConnectionPtr m_bus;
   FallbackMaker m_makeFallback;
+  Notice m_notice;
+  std::function<void()> m_quit;
   std::string m_busName;
   unsigned m_objectId = 0;
   unsigned m_watchId = 0;
   GCancellable* m_cancellable = nullptr;
   bool m_saidNoWatcher = false;
+  DbusmenuServer* m_menuServer = nullptr;
+  DbusmenuMenuitem* m_menuRoot = nullptr;
+  DbusmenuMenuitem* m_quitItem = nullptr;
 
   std::unique_ptr<Surface> m_fallback;
   std::function<void()> m_pressHandler;
