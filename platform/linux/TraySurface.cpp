@@ -131,6 +131,7 @@ TraySurface::TraySurface(ConnectionPtr bus, FallbackMaker makeFallback, Notice n
 }
 
 TraySurface::~TraySurface() {
+  if (m_quitIdle) g_source_remove(m_quitIdle);
   if (m_quitItem) g_signal_handlers_disconnect_by_data(m_quitItem, this);
   if (m_menuServer) g_object_unref(m_menuServer);
   if (m_quitItem) g_object_unref(m_quitItem);
@@ -175,7 +176,28 @@ void TraySurface::publishMenu() {
   dbusmenu_server_set_root(m_menuServer, m_menuRoot);
 }
 
+// The menu answers the panel after this returns; the pet ends only once that answer has left,
+// so the panel is not left waiting for a reply from a process that is gone.
 void TraySurface::onQuitChosen(DbusmenuMenuitem*, unsigned, gpointer self) {
+  auto* tray = static_cast<TraySurface*>(self);
+  if (tray->m_quitIdle) return;
+  tray->m_quitIdle = g_idle_add(
+      [](gpointer data) -> gboolean {
+        auto* surface = static_cast<TraySurface*>(data);
+        surface->m_quitIdle = 0;
+        g_dbus_connection_flush(surface->m_bus.get(), surface->m_cancellable, onQuitFlushed,
+                                surface);
+        return G_SOURCE_REMOVE;
+      },
+      tray);
+}
+
+void TraySurface::onQuitFlushed(GObject* source, GAsyncResult* result, gpointer self) {
+  GError* error = nullptr;
+  g_dbus_connection_flush_finish(reinterpret_cast<GDBusConnection*>(source), result, &error);
+  const bool cancelled = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+  if (error) g_error_free(error);
+  if (cancelled) return;  // the surface is gone
   auto* tray = static_cast<TraySurface*>(self);
   if (tray->m_quit) tray->m_quit();
 }

@@ -68,6 +68,7 @@ class TraySurface final : public Surface {
   static void onWatcherVanished(GDBusConnection*, const gchar*, gpointer self);
   static void onRegistered(GObject* source, GAsyncResult* result, gpointer self);
   static void onQuitChosen(DbusmenuMenuitem*, unsigned timestamp, gpointer self);
+  static void onQuitFlushed(GObject* source, GAsyncResult* result, gpointer self);
 
   void publish();
   void publishMenu();
@@ -87,6 +88,7 @@ class TraySurface final : public Surface {
   DbusmenuServer* m_menuServer = nullptr;
   DbusmenuMenuitem* m_menuRoot = nullptr;
   DbusmenuMenuitem* m_quitItem = nullptr;
+  unsigned m_quitIdle = 0;
 
   std::unique_ptr<Surface> m_fallback;
   std::function<void()> m_pressHandler;

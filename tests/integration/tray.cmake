@@ -10,3 +10,10 @@ foreach(scenario panel late_watcher no_bus bus_lost)
                    ${scenario} $<TARGET_FILE:tray_driver>)
   set_tests_properties(tray.${scenario} PROPERTIES LABELS integration TIMEOUT 60)
 endforeach()
+
+# The real pet in the panel: the fallback's reason in its log, one pet per session, and the
+# menu's Quit.
+add_test(NAME tray.pet_quit
+         COMMAND dbus-run-session -- /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/tray_test.py
+                 pet_quit $<TARGET_FILE:pimsel>)
+set_tests_properties(tray.pet_quit PROPERTIES LABELS integration TIMEOUT 60)

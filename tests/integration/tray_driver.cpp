@@ -7,7 +7,8 @@
 //   copy     shows a new image with the same drawing as "known": other identity, same pixels
 //   other    shows a picture that differs from "known" in a few cells
 // and answers each with "shown COMMAND" on standard output. It writes "bus NAME" (the item's
-// bus name, when the tray could be had) and "ready" at start, "pressed" for each press. It ends
+// bus name, when the tray could be had) and "ready" at start, "pressed" for each press and
+// "quit chosen" when the menu's Quit is chosen. It ends
 // at the end of its input or on SIGINT or SIGTERM, writing "stopped" once the surface is gone.
 #include <glib-unix.h>
 #include <glib.h>
@@ -94,7 +95,9 @@ int main(int argc, char** argv) {
   }
 
   std::string whyNot;
-  std::unique_ptr<Surface> surface = makeSurface(SurfaceKind::tray, scale, whyNot);
+  SurfaceWiring wiring;
+  wiring.quit = [] { say("quit chosen"); };
+  std::unique_ptr<Surface> surface = makeSurface(SurfaceKind::tray, scale, whyNot, wiring);
   if (!surface) {
     std::fprintf(stderr, "tray_driver: %s\n", whyNot.c_str());
     return 2;

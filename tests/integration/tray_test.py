@@ -14,6 +14,9 @@ Scenarios:
   no_bus        no session bus at all: one line on stderr and the fallback.
   bus_lost      the session bus goes away under a registered item: the pet goes to the fallback
                 and carries on showing frames.
+  pet_quit      the real pet with --tray (tray_test.py pet_quit PATH/TO/pimsel): without a panel
+                it says why on stderr and in its log; a second start is refused; the menu's Quit
+                ends it with status 0.
 """
 import os
 import shutil
@@ -227,7 +230,7 @@ def scenario_panel(driver_path):
 
     props = watcher.properties(name)
     expected = {"Category": "ApplicationStatus", "Id": "pimsel", "Title": "Pimsel",
-                "Status": "Active", "IconName": "", "ItemIsMenu": False}
+                "Status": "Active", "IconName": "", "ItemIsMenu": False, "Menu": "/MenuBar"}
     for key, value in expected.items():
         if props.get(key) != value:
             fail("property %s is %r, expected %r" % (key, props.get(key), value))
@@ -255,6 +258,15 @@ def scenario_panel(driver_path):
     watcher.settle(name)
     if driver.presses() != 2:
         fail("%d presses for two activations and three other calls" % driver.presses())
+
+    # The menu offers Quit, and choosing it asks to quit without pressing the pet.
+    items = watcher.menu_items(name, props["Menu"])
+    if [label for _, label in items] != ["Quit"]:
+        fail("menu entries %s" % items)
+    watcher.choose(name, props["Menu"], items[0][0])
+    wait_until(lambda: "quit chosen" in driver.read(), "Quit to be chosen")
+    if driver.presses() != 2:
+        fail("choosing Quit pressed the pet")
 
     driver.stop()
     if driver.errors():
@@ -333,11 +345,67 @@ def scenario_bus_lost(driver_path):
         fail("stderr after losing the bus: %s" % errors)
 
 
+def scenario_pet_quit(pimsel):
+    env = driver_env()
+    env.update(HOME=os.path.join(WORK, "home"), XDG_STATE_HOME=os.path.join(WORK, "state"),
+               DBUS_SYSTEM_BUS_ADDRESS="unix:path=" + os.path.join(WORK, "no-system-bus"),
+               PULSE_SERVER="unix:" + os.path.join(WORK, "no-sound-server"))
+    stderr_path = os.path.join(WORK, "pet.err")
+    log_path = os.path.join(WORK, "state", "pimsel", "Pimsel.log")
+
+    def read(path):
+        try:
+            with open(path, errors="replace") as f:
+                return f.read()
+        except FileNotFoundError:
+            return ""
+
+    pet = subprocess.Popen([pimsel, "--tray"], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                           stderr=open(stderr_path, "w"), env=env)
+    STARTED.append(pet)
+    reason = "no StatusNotifierWatcher on the session bus; showing the pet outside the panel"
+    wait_until(lambda: reason in read(stderr_path), "the reason on stderr")
+    wait_until(lambda: reason in read(log_path), "the reason in the log")
+
+    watcher = FakeWatcher()
+    watcher.start()
+    prefix = "org.kde.StatusNotifierItem-%d-" % pet.pid
+    wait_until(lambda: any(s.startswith(prefix) for s, _ in watcher.registrations),
+               "the pet to register")
+    name = next(s for s, _ in watcher.registrations if s.startswith(prefix))
+
+    second = subprocess.run([pimsel, "--tray"], env=env, capture_output=True, text=True,
+                            timeout=10)
+    if second.returncode != 0 or second.stdout or len(second.stderr.splitlines()) != 1 \
+            or "already running" not in second.stderr:
+        fail("second start: status %d, stdout %r, stderr %r"
+             % (second.returncode, second.stdout, second.stderr))
+    if len(watcher.registrations) != 1:
+        fail("the second start showed an item: %s" % watcher.registrations)
+
+    menu = watcher.properties(name)["Menu"]
+    quit_item = [item for item, label in watcher.menu_items(name, menu) if label == "Quit"]
+    if len(quit_item) != 1:
+        fail("no single Quit in the menu")
+    watcher.choose(name, menu, quit_item[0])
+    try:
+        status = pet.wait(timeout=5)
+    except subprocess.TimeoutExpired:
+        fail("the pet did not end after Quit")
+    if status != 0:
+        fail("the pet ended with status %d after Quit: %s" % (status, read(stderr_path)))
+    after = subprocess.run([pimsel, "--quit"], env=env, capture_output=True, text=True,
+                           timeout=10)
+    if after.returncode != 1 or len(after.stderr.splitlines()) != 1:
+        fail("--quit with no pet: status %d, stderr %r" % (after.returncode, after.stderr))
+
+
 def main():
-    scenario, driver_path = sys.argv[1], sys.argv[2]
+    scenario, program = sys.argv[1], sys.argv[2]
     try:
         {"panel": scenario_panel, "late_watcher": scenario_late_watcher,
-         "no_bus": scenario_no_bus, "bus_lost": scenario_bus_lost}[scenario](driver_path)
+         "no_bus": scenario_no_bus, "bus_lost": scenario_bus_lost,
+         "pet_quit": scenario_pet_quit}[scenario](program)
     finally:
         for proc in STARTED:
             if proc.poll() is None:

@@ -9,6 +9,7 @@ from gi.repository import Gio, GLib
 WATCHER_NAME = "org.kde.StatusNotifierWatcher"
 WATCHER_PATH = "/StatusNotifierWatcher"
 ITEM_INTERFACE = "org.kde.StatusNotifierItem"
+MENU_INTERFACE = "com.canonical.dbusmenu"
 
 XML = """<node><interface name="org.kde.StatusNotifierWatcher">
  <method name="RegisterStatusNotifierItem"><arg type="s" direction="in"/></method>
@@ -100,6 +101,22 @@ class FakeWatcher:
     def call(self, name, method, signature, args):
         self.bus.call_sync(name, "/StatusNotifierItem", ITEM_INTERFACE, method,
                            GLib.Variant(signature, args), None, 0, 5000, None)
+
+    def menu_items(self, name, path):
+        """The item's menu as a panel reads it before showing it: [(id, label)] of the top
+        level."""
+        self.bus.call_sync(name, path, MENU_INTERFACE, "AboutToShow", GLib.Variant("(i)", (0,)),
+                           None, 0, 5000, None)
+        _, layout = self.bus.call_sync(name, path, MENU_INTERFACE, "GetLayout",
+                                       GLib.Variant("(iias)", (0, -1, [])), None, 0, 5000,
+                                       None).unpack()
+        return [(child[0], child[1].get("label")) for child in layout[2]]
+
+    def choose(self, name, path, item):
+        """Clicks menu entry `item`, as a panel does."""
+        self.bus.call_sync(name, path, MENU_INTERFACE, "Event",
+                           GLib.Variant("(isvu)", (item, "clicked", GLib.Variant("i", 0), 0)),
+                           None, 0, 5000, None)
 
     def icons_from(self, name):
         return self.new_icons.get(self.owner_of(name), 0)
