@@ -34,3 +34,8 @@ add_test(NAME pet_senses
          COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/pet_senses_test.py
                  $<TARGET_FILE:pimsel> $<TARGET_FILE:frame_dump>)
 set_tests_properties(pet_senses PROPERTIES LABELS e2e TIMEOUT 120 SKIP_RETURN_CODE 77)
+
+# One pet per session and --quit, with and without a session bus. Needs dbus-daemon.
+add_test(NAME pet_single_instance
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/single_instance_test.sh $<TARGET_FILE:pimsel>)
+set_tests_properties(pet_single_instance PROPERTIES LABELS e2e TIMEOUT 60)
