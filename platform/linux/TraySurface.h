@@ -27,10 +27,11 @@ class TraySurface final : public Surface {
   using FallbackMaker = std::function<std::unique_ptr<Surface>()>;
   using Notice = std::function<void(const std::string& line)>;
 
-  // `bus` must be GLib's shared session-bus connection, the one the menu library serves on: a
-  // panel looks for the menu beside the item. `quit` runs when the user chooses Quit.
-  TraySurface(ConnectionPtr bus, FallbackMaker makeFallback, Notice notice,
-              std::function<void()> quit);
+  // `bus` should be GLib's shared session-bus connection, the one the menu library serves on:
+  // a panel looks for the menu beside the item. `quit` runs when the user chooses Quit; without
+  // `notice` the reason for a fallback goes to standard error.
+  TraySurface(ConnectionPtr bus, FallbackMaker makeFallback, Notice notice = {},
+              std::function<void()> quit = {});
   ~TraySurface() override;
   TraySurface(const TraySurface&) = delete;
   TraySurface& operator=(const TraySurface&) = delete;

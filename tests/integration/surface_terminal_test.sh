@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The terminal surface in tmux on a private socket: the picture decoded back from the pane,
-# mouse modes, clicks, a terminal smaller than the picture, and the terminal put back as it was
+# mouse modes, clicks, a terminal too small for the picture, and the terminal put back as it was
 # after SIGTERM, Ctrl-C, "q" and exit().
 #   surface_terminal_test.sh PATH/TO/surface_driver
 set -euo pipefail
@@ -129,11 +129,21 @@ grep -qx pressed "$work/exit.log" || fail "exit: the press was not seen"
 ! grep -qx stopped "$work/exit.log" || fail "exit: left through the signal path, not exit()"
 check_restored exit
 
-# --- A terminal smaller than the picture shows its top-left part, and all of it once larger.
+# --- A terminal smaller than the picture shows a one-line note instead of a cut-off pet, and
+# the picture once it is large enough; a click on the note is no press.
+shows_note() {  # shows_note NAME TEXT: the pane holds TEXT on its first line and nothing else
+  local pane
+  pane=$(t capture-pane -p -t "$1")
+  [[ $(head -n 1 <<<"$pane") == "$2" && -z $(tail -n +2 <<<"$pane" | tr -d ' \n') ]]
+}
 start small 20 5 --surface automatic
-check_picture small 20 5
+wait_for "shows_note small 'Pimsel: 34x12 needed'"
+click small 3 1
+t resize-window -t small -x 70 -y 11
+wait_for "shows_note small 'Pimsel needs a terminal of at least 34 x 12 characters.'"
 t resize-window -t small -x 50 -y 15
 check_picture small
+[[ $(presses small) == 0 ]] || fail "small: a click on the note pressed the pet"
 
 # --- Standard output that is no terminal.
 if "$driver" --surface terminal >"$work/plain.out" 2>"$work/plain.err"; then

@@ -16,6 +16,7 @@ struct Case {
   bool boxed = false;
   std::optional<std::string> signalName = std::nullopt;
   bool error = false;
+  std::vector<std::string> unknown = {};
 };
 
 class CommandLineCases : public ::testing::TestWithParam<Case> {};
@@ -31,6 +32,7 @@ TEST_P(CommandLineCases, Parses) {
   EXPECT_EQ(line.boxed, c.boxed);
   EXPECT_EQ(line.signalName, c.signalName);
   EXPECT_EQ(line.error.has_value(), c.error) << line.error.value_or("");
+  EXPECT_EQ(line.unknown, c.unknown);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -51,14 +53,26 @@ INSTANTIATE_TEST_SUITE_P(
         Case{.name = "demoAndDemoAll",
              .arguments = {"--demo-all", "x", "--demo"},
              .demo = true,
-             .demoAll = true},
+             .demoAll = true,
+             .unknown = {"x"}},
         Case{.name = "flagsAreWholeArguments",
-             .arguments = {"--demo=1", "-demo", "--DEMO", "--demos"}},
-        Case{.name = "unknownIgnored", .arguments = {"--frobnicate", "junk"}},
+             .arguments = {"--demo=1", "-demo", "--DEMO", "--demos"},
+             .unknown = {"--demo=1", "-demo", "--DEMO", "--demos"}},
+        Case{.name = "unknownIgnoredButNamed",
+             .arguments = {"--frobnicate", "--demo", "junk"},
+             .demo = true,
+             .unknown = {"--frobnicate", "junk"}},
+        Case{.name = "valuesAreNotUnknown",
+             .arguments = {"--scale", "3", "--signal", "done", "--render", "x.png", "--termnial"},
+             .renderPath = "x.png",
+             .scale = 3,
+             .signalName = "done",
+             .unknown = {"--termnial"}},
         Case{.name = "window", .arguments = {"--window"}, .surface = SurfaceRequest::window},
         Case{.name = "terminalAnywhere",
              .arguments = {"x", "--terminal", "y"},
-             .surface = SurfaceRequest::terminal},
+             .surface = SurfaceRequest::terminal,
+             .unknown = {"x", "y"}},
         Case{.name = "bothSurfaces",
              .arguments = {"--window", "--terminal"},
              .surface = SurfaceRequest::terminal,
@@ -76,14 +90,31 @@ INSTANTIATE_TEST_SUITE_P(
         Case{.name = "signalMissing", .arguments = {"--signal"}, .error = true}),
     [](const ::testing::TestParamInfo<Case>& param) { return std::string(param.param.name); });
 
+TEST(CommandLine, ShortHelpAndQuit) {
+  EXPECT_TRUE(parseCommandLine({"-h"}).help);
+  EXPECT_TRUE(parseCommandLine({"--demo", "-h"}).help);
+  EXPECT_TRUE(parseCommandLine({"--quit"}).quit);
+  EXPECT_FALSE(parseCommandLine({"--demo"}).quit);
+  EXPECT_NE(usageText().find("-h, --help"), std::string::npos);
+}
+
+TEST(CommandLine, UnknownArgumentsNoteIsOneLineNamingEach) {
+  EXPECT_EQ(unknownArgumentsNote({}), "");
+  EXPECT_EQ(unknownArgumentsNote({"--termnial"}),
+            "pimsel: ignoring an unknown argument: \"--termnial\" (see pimsel --help)");
+  const std::string note = unknownArgumentsNote({"--a\nb", "x\x1b[2J"});
+  EXPECT_EQ(note, "pimsel: ignoring unknown arguments: \"--a?b\" \"x?[2J\" (see pimsel --help)");
+}
+
 TEST(CommandLine, OutfitFlagsAndHelp) {
   const CommandLine line = parseCommandLine(
       {"--render", "s.png", "--birthday", "--night", "--music", "--lowbattery", "--help"});
   EXPECT_TRUE(line.birthday && line.night && line.music && line.lowBattery && line.help);
   EXPECT_FALSE(parseCommandLine({"--version"}).help);
   EXPECT_TRUE(parseCommandLine({"--version"}).version);
-  for (const char* option : {"--window", "--terminal", "--tray", "--scale", "--boxed", "--demo",
-                             "--demo-all", "--render", "--signal", "--help", "--version"}) {
+  for (const char* option :
+       {"--window", "--terminal", "--tray", "--scale", "--boxed", "--demo", "--demo-all",
+        "--render", "--signal", "--quit", "--help", "--version"}) {
     EXPECT_NE(usageText().find(option), std::string::npos) << option;
   }
 }
