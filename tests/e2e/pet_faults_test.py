@@ -188,10 +188,24 @@ def session_bus(pimsel, frames):
         repeats = repeated_lines(pet.stderr())
         if repeats:
             raise Failure("said more than once: %r" % repeats)
-        status = pet.stop()
+
+        # The pet claims its name on the new bus, so a second start and --quit find it there.
+        def name_owned():
+            return subprocess.run(["dbus-send", "--session", "--print-reply",
+                                   "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                   "org.freedesktop.DBus.NameHasOwner", "string:com.pimsel"],
+                                  env=pet.env, capture_output=True, text=True
+                                  ).stdout.strip().endswith("true")
+        wait_until(name_owned, 20, "the pet's name on the new bus")
+        quit = subprocess.run([pimsel, "--quit"], env=pet.env, capture_output=True, text=True,
+                              timeout=15)
+        if quit.returncode != 0:
+            raise Failure("--quit exited %d: %s" % (quit.returncode, quit.stderr.strip()))
+        status = pet.exit_status(5.0)
         if status != 0:
-            raise Failure("the pet ended with status %d" % status)
-        return "lost-bus line once, animating throughout, signals back %.1f s after the bus" % took
+            raise Failure("the pet ended with status %s after --quit" % status)
+        return ("lost-bus line once, animating throughout, signals back %.1f s after the bus, "
+                "its name claimed again" % took)
 
 
 # The accessibility bus answers at start and is gone when a double tap asks for dictation.
