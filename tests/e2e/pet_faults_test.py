@@ -144,9 +144,11 @@ def writes_outside_log(pet, watch):
                   if path != log_folder and not path.startswith(log_folder + os.sep))
 
 
-def bus_noise(pet):
-    """The session bus's own folder and socket, which only dbus-daemon writes."""
-    return {pet.bus_path, os.path.join(pet.runtime, "dbus-1")}
+def session_noise(pet):
+    """The session bus's own folder and socket, which only dbus-daemon writes, and the session
+    lock, which keeps a second pet out."""
+    return {pet.bus_path, os.path.join(pet.runtime, "dbus-1"),
+            os.path.join(pet.runtime, "pimsel.lock")}
 
 
 # The session bus dies while the pet types, and a new one starts at the same address.
@@ -291,8 +293,8 @@ def read_only_log(pimsel, frames):
         for folder in (log_folder, pet.state_home):
             os.chmod(folder, 0o555)
         pet.start_bus()
-        watch = FolderWatch(pet.work, ignored=bus_noise(pet) | {pet.stderr_path,
-                                                                pet.status_path})
+        watch = FolderWatch(pet.work, ignored=session_noise(pet) | {pet.stderr_path,
+                                                                    pet.status_path})
         started = time.monotonic()
         pet.start()
         first = first_frame(pet, frames, started)
@@ -384,8 +386,8 @@ def files(pimsel, frames, kind):
             make(path)
         before = {path: fingerprint(path) for path in paths.values()}
         pet.start_bus()
-        watch = FolderWatch(pet.work, ignored=bus_noise(pet) | {pet.stderr_path,
-                                                                pet.status_path})
+        watch = FolderWatch(pet.work, ignored=session_noise(pet) | {pet.stderr_path,
+                                                                    pet.status_path})
         started = time.monotonic()
         pet.start()
         first = first_frame(pet, frames, started)
