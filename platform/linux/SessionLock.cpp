@@ -1,6 +1,7 @@
 #include "platform/linux/SessionLock.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -37,6 +38,11 @@ SessionLock::Outcome SessionLock::take() {
   // Never follows a link: the file is only ever ours, in a folder only we may write to.
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
   if (fd < 0) return Outcome::unavailable;
+  struct stat status {};
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    ::close(fd);
+    return Outcome::unavailable;
+  }
   flock region = wholeFile(F_WRLCK);
   if (::fcntl(fd, F_SETLK, &region) != 0) {
     const int problem = errno;
