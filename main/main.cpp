@@ -1,7 +1,7 @@
-// Process entry: builds the constant pictures and clips, then either sends a hook signal,
-// writes the contact sheet, ends the running pet, or claims the session for this pet, wires the
-// real Linux services to the state owner and runs the main loop until it is asked to end
-// (SIGINT, SIGTERM, SIGHUP, SIGQUIT or a request to quit).
+// Process entry: sends a hook signal, ends the running pet, writes the contact sheet, or claims
+// the session for this pet, builds the constant pictures and clips, wires the real Linux
+// services to the state owner and runs the main loop until it is asked to end (SIGINT,
+// SIGTERM, SIGHUP, SIGQUIT or a request to quit).
 
 #include <glib.h>
 
@@ -99,10 +99,10 @@ std::filesystem::path windowPlaceFile() {
   return log.empty() ? std::filesystem::path() : log.parent_path() / "window-place";
 }
 
-int runPet(const CommandLine& line, const ClipLibrary& clips) {
+int runPet(const CommandLine& line) {
   GMainLoop* mainLoop = g_main_loop_new(nullptr, FALSE);
   auto quitLoop = [mainLoop] { g_main_loop_quit(mainLoop); };
-  // Before any surface, so a second start shows nothing at all.
+  // Before any surface, so a second start shows nothing at all (and builds no clips).
   std::unique_ptr<SingleInstance> instance = SingleInstance::claim(quitLoop);
   if (!instance) {
     std::cerr << "pimsel: the pet is already running in this session (pimsel --quit ends it)\n";
@@ -110,6 +110,7 @@ int runPet(const CommandLine& line, const ClipLibrary& clips) {
     return 0;
   }
 
+  const ClipLibrary clips = buildClipLibrary();
   std::string whyNot;
   const WindowOptions window{
       .scale = line.scale,
@@ -177,8 +178,8 @@ int main(int argc, char** argv) {
   if (line.uninstallHooks) return uninstallHooksMode();
   if (line.statusLine) return runStatusLineMode(std::cin);
 
-  const ClipLibrary clips = buildClipLibrary();
   if (line.renderPath) {
+    const ClipLibrary clips = buildClipLibrary();
     // The sheet is drawn before any surface, bus or log exists, and the process then ends.
     SecureRandom random;
     std::string error;
@@ -188,5 +189,5 @@ int main(int argc, char** argv) {
     }
     return 0;
   }
-  return runPet(line, clips);
+  return runPet(line);
 }
