@@ -1,0 +1,6 @@
+# Building, installing and packaging as a user or Debian would: a configure without the test
+# libraries, and the program's own autostart entry.
+add_test(NAME packaging.configure_without_test_libraries
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/packaging_configure_test.sh ${PROJECT_SOURCE_DIR})
+set_tests_properties(packaging.configure_without_test_libraries
+                     PROPERTIES LABELS integration TIMEOUT 300)
