@@ -82,6 +82,12 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
   line.statusLine = hasFlag(arguments, "--statusline");
   line.boxed = hasFlag(arguments, "--boxed");
 
+  const std::optional<std::string> autostart = valueAfter(arguments, "--autostart", seen);
+  if (autostart == "on" || autostart == "off")
+    line.autostart = autostart == "on";
+  else if (seen)
+    line.error = "--autostart needs on or off";
+
   if (auto scale = valueAfter(arguments, "--scale", seen)) {
     int value = 0;
     const char* end = scale->data() + scale->size();
@@ -120,6 +126,8 @@ A tiny pixel-art pet that acts out what your AI coding assistant and your comput
   --uninstall-hooks   remove exactly those hooks again
   --statusline        read the tool's status-line JSON on standard input, keep the plan
                       usage in ~/.claude/pimsel-limits.json and print a status line
+  --autostart on|off  start this program at login, or no longer: writes or removes
+                      ~/.config/autostart/pimsel.desktop
   -h, --help          show this help and exit
   --version           show the version and exit
 

@@ -30,6 +30,8 @@ struct CommandLine {
   bool statusLine = false;      // --statusline: keep the plan usage file from the status line
   std::optional<int> scale;     // window pixels per cell; none follows the display's DPI
   bool boxed = false;           // --boxed: the window is the whole black rectangle
+  // --autostart on|off: write or remove the entry that starts this program at login
+  std::optional<bool> autostart;
   // A usage mistake (a missing or bad value); the process says it and exits with status 2.
   std::optional<std::string> error;
   // Arguments that are neither options nor their values, in the order given.

@@ -2,8 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 
 #include <filesystem>
@@ -12,8 +14,10 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/AtomicFile.h"
+#include "app/AutostartEntry.h"
 #include "app/HookEvents.h"
 #include "app/HookSettings.h"
 #include "app/StatusLine.h"
@@ -62,6 +66,21 @@ std::optional<std::string> ownProgram() {
   const fs::path program = fs::read_symlink("/proc/self/exe", problem);
   if (problem) return std::nullopt;
   return program.string();
+}
+
+// Where the session looks for system-wide autostart entries: $XDG_CONFIG_DIRS, by default
+// /etc/xdg, each with autostart/ appended.
+std::vector<fs::path> systemAutostartFolders() {
+  const char* dirs = std::getenv("XDG_CONFIG_DIRS");
+  std::string_view list = dirs && *dirs ? dirs : "/etc/xdg";
+  std::vector<fs::path> folders;
+  while (!list.empty()) {
+    const std::size_t colon = std::min(list.find(':'), list.size());
+    // Relative entries are invalid and ignored, as the XDG rule says.
+    if (list.front() == '/') folders.push_back(fs::path(list.substr(0, colon)) / "autostart");
+    list.remove_prefix(std::min(colon + 1, list.size()));
+  }
+  return folders;
 }
 
 std::string readWhole(const fs::path& path) {
@@ -174,6 +193,63 @@ int installHooksMode() {
 
 int uninstallHooksMode() {
   return changeHooks(HookChange::uninstall);
+}
+
+int autostartMode(bool on) {
+  const fs::path config = configFolder();
+  if (config.empty()) {
+    std::cerr << "pimsel: neither XDG_CONFIG_HOME nor HOME is an absolute path\n";
+    return 1;
+  }
+  const fs::path folder = config / "autostart";
+  const fs::path entryPath = folder / autostartFileName;
+  std::optional<std::string> entry;
+  std::optional<fs::path> systemEntry;
+  if (on) {
+    const std::optional<std::string> program = ownProgram();
+    entry = program ? autostartEntryFor(*program) : std::nullopt;
+    if (!entry) {
+      std::cerr << "pimsel: the program's path cannot be written into a desktop entry: "
+                << program.value_or("(unknown)") << "\n";
+      return 1;
+    }
+  } else {
+    std::error_code problem;
+    for (const fs::path& systemFolder : systemAutostartFolders())
+      if (!systemEntry && fs::exists(systemFolder / autostartFileName, problem))
+        systemEntry = systemFolder / autostartFileName;
+    if (systemEntry) entry = hiddenAutostartEntry();
+  }
+
+  std::string error;
+  std::error_code problem;
+  if (!entry) {
+    const bool removed = fs::remove(entryPath, problem);
+    if (problem) {
+      std::cerr << "pimsel: cannot remove " << entryPath.string() << ": " << problem.message()
+                << "\n";
+      return 1;
+    }
+    std::cout << "pimsel: the pet no longer starts at login"
+              << (removed ? " (removed " + entryPath.string() + ").\n" : ".\n");
+    return 0;
+  }
+  fs::create_directories(folder, problem);
+  if (problem) {
+    std::cerr << "pimsel: cannot create " << folder.string() << ": " << problem.message() << "\n";
+    return 1;
+  }
+  if (!writeFileAtomically(entryPath, *entry, 0644, error)) {
+    std::cerr << "pimsel: " << error << "\n";
+    return 1;
+  }
+  if (on)
+    std::cout << "pimsel: the pet starts at login: " << entryPath.string() << " runs "
+              << ownProgram().value_or("") << ".\n";
+  else
+    std::cout << "pimsel: the pet no longer starts at login: " << entryPath.string() << " hides "
+              << systemEntry->string() << ".\n";
+  return 0;
 }
 
 int runStatusLineMode(std::istream& in) {

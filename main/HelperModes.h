@@ -4,8 +4,8 @@
 
 namespace pimsel {
 
-// The helpers the assistant's command-line tool runs; each does its job and returns the
-// process's exit status.
+// The helper modes, most of them for the assistant's command-line tool; each does its job and
+// returns the process's exit status.
 
 // --hook: turns the hook event on `in` into a signal to the pet. Always 0, since a hook must
 // never disturb the tool; problems get one line on standard error.
@@ -15,6 +15,11 @@ int runHookMode(std::istream& in);
 // take exactly them out again.
 int installHooksMode();
 int uninstallHooksMode();
+
+// --autostart on|off: writes the entry in ~/.config/autostart that starts this program at
+// login, or removes it (hiding a system-wide entry of the same name, which would still start
+// the pet).
+int autostartMode(bool on);
 
 // --statusline: keeps ~/.claude/pimsel-limits.json from the status-line update on `in` and
 // prints the status line.

@@ -177,6 +177,7 @@ int main(int argc, char** argv) {
   if (line.installHooks) return installHooksMode();
   if (line.uninstallHooks) return uninstallHooksMode();
   if (line.statusLine) return runStatusLineMode(std::cin);
+  if (line.autostart) return autostartMode(*line.autostart);
 
   if (line.renderPath) {
     const ClipLibrary clips = buildClipLibrary();

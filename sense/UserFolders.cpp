@@ -22,14 +22,16 @@ std::filesystem::path claudeFolder() {
   return home.empty() ? home : home / ".claude";
 }
 
+std::filesystem::path configFolder() {
+  const std::filesystem::path config = absoluteFromEnvironment("XDG_CONFIG_HOME");
+  if (!config.empty()) return config;
+  const std::filesystem::path home = homeFolder();
+  return home.empty() ? home : home / ".config";
+}
+
 std::filesystem::path desktopAssistantFolder() {
-  std::filesystem::path config = absoluteFromEnvironment("XDG_CONFIG_HOME");
-  if (config.empty()) {
-    const std::filesystem::path home = homeFolder();
-    if (home.empty()) return {};
-    config = home / ".config";
-  }
-  return config / "Claude";
+  const std::filesystem::path config = configFolder();
+  return config.empty() ? config : config / "Claude";
 }
 
 }  // namespace pimsel

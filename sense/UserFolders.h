@@ -14,8 +14,12 @@ std::filesystem::path homeFolder();
 // The assistant's own folder, ~/.claude.
 std::filesystem::path claudeFolder();
 
+// The user's configuration folder: $XDG_CONFIG_HOME, by default ~/.config. A relative
+// XDG_CONFIG_HOME is invalid and ignored, as the XDG rule says.
+std::filesystem::path configFolder();
+
 // The desktop assistant's settings folder: $XDG_CONFIG_HOME/Claude, by default
-// ~/.config/Claude. A relative XDG_CONFIG_HOME is invalid and ignored, as the XDG rule says.
+// ~/.config/Claude.
 std::filesystem::path desktopAssistantFolder();
 
 // The file `name` in `folder`; empty when the folder is unknown, never a relative path.

@@ -4,3 +4,8 @@ add_test(NAME packaging.configure_without_test_libraries
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/packaging_configure_test.sh ${PROJECT_SOURCE_DIR})
 set_tests_properties(packaging.configure_without_test_libraries
                      PROPERTIES LABELS integration TIMEOUT 300)
+
+add_test(NAME packaging.autostart
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/packaging_autostart_test.sh $<TARGET_FILE:pimsel>)
+set_tests_properties(packaging.autostart
+                     PROPERTIES LABELS integration TIMEOUT 60 SKIP_RETURN_CODE 77)

@@ -1,7 +1,9 @@
 #!/bin/bash
-# cmake --install into a scratch prefix: exactly the program, the desktop entry, the autostart
-# entry and the systemd user unit, each naming the installed program; the uninstall target
-# takes all of them away again.
+# cmake --install into a scratch prefix: exactly the program, the desktop entry and the
+# systemd user unit (under share/, where the user manager looks for a prefix other than /usr
+# and /usr/local), each naming the installed program; the unit passes systemd-analyze verify.
+# No autostart entry: the session would not read it there. The uninstall target takes all of
+# them away again.
 # Usage: product_install_test.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 BUILD=$1
@@ -19,22 +21,27 @@ prefix="$WORK/prefix"
 cmake --install "$BUILD" --prefix "$prefix" >"$WORK/install.log" || fail "install: $(cat "$WORK/install.log")"
 actual="$(cd "$prefix" && find . -type f | sort)"
 expected="./bin/pimsel
-./etc/xdg/autostart/pimsel.desktop
-./lib/systemd/user/pimsel.service
-./share/applications/pimsel.desktop"
+./share/applications/pimsel.desktop
+./share/systemd/user/pimsel.service"
 [[ "$actual" == "$expected" ]] || fail "installed files:"$'\n'"$actual"
 
 "$prefix/bin/pimsel" --help | grep -q -- '--install-hooks' || fail "the installed program does not run"
-unit="$prefix/lib/systemd/user/pimsel.service"
+unit="$prefix/share/systemd/user/pimsel.service"
 grep -qx "ExecStart='$prefix/bin/pimsel' --window" "$unit" || fail "unit: $(cat "$unit")"
 grep -qx 'Restart=on-failure' "$unit" || fail "the unit does not restart on failure"
 grep -qx "Exec=$prefix/bin/pimsel" "$prefix/share/applications/pimsel.desktop" ||
   fail "desktop entry: $(cat "$prefix/share/applications/pimsel.desktop")"
-grep -q "exec '$prefix/bin/pimsel'" "$prefix/etc/xdg/autostart/pimsel.desktop" ||
-  fail "autostart entry: $(cat "$prefix/etc/xdg/autostart/pimsel.desktop")"
+grep -q '^StartLimitBurst=' "$unit" || fail "the unit restarts without end"
+if command -v systemd-analyze >/dev/null; then
+  mkdir -m 700 "$WORK/runtime"
+  XDG_RUNTIME_DIR="$WORK/runtime" systemd-analyze --user verify "$unit" >"$WORK/verify.log" 2>&1 ||
+    fail "systemd-analyze verify: $(cat "$WORK/verify.log")"
+  [[ ! -s "$WORK/verify.log" ]] || fail "systemd-analyze verify warns: $(cat "$WORK/verify.log")"
+else
+  echo "systemd-analyze is not installed: the unit is not verified"
+fi
 if command -v desktop-file-validate >/dev/null; then
-  desktop-file-validate "$prefix/share/applications/pimsel.desktop" "$prefix/etc/xdg/autostart/pimsel.desktop" ||
-    fail "desktop entries do not validate"
+  desktop-file-validate "$prefix/share/applications/pimsel.desktop" || fail "the desktop entry does not validate"
 fi
 
 (cd "$BUILD" && cmake -P "$SOURCE/packaging/uninstall.cmake") >/dev/null || fail "uninstall failed"

@@ -15,6 +15,7 @@ struct Case {
   std::optional<int> scale = std::nullopt;
   bool boxed = false;
   std::optional<std::string> signalName = std::nullopt;
+  std::optional<bool> autostart = std::nullopt;
   bool error = false;
   std::vector<std::string> unknown = {};
 };
@@ -31,6 +32,7 @@ TEST_P(CommandLineCases, Parses) {
   EXPECT_EQ(line.scale, c.scale);
   EXPECT_EQ(line.boxed, c.boxed);
   EXPECT_EQ(line.signalName, c.signalName);
+  EXPECT_EQ(line.autostart, c.autostart);
   EXPECT_EQ(line.error.has_value(), c.error) << line.error.value_or("");
   EXPECT_EQ(line.unknown, c.unknown);
 }
@@ -87,7 +89,14 @@ INSTANTIATE_TEST_SUITE_P(
              .scale = 2,
              .boxed = true},
         Case{.name = "signal", .arguments = {"--signal", "working"}, .signalName = "working"},
-        Case{.name = "signalMissing", .arguments = {"--signal"}, .error = true}),
+        Case{.name = "signalMissing", .arguments = {"--signal"}, .error = true},
+        Case{.name = "autostartOn", .arguments = {"--autostart", "on"}, .autostart = true},
+        Case{.name = "autostartOff",
+             .arguments = {"x", "--autostart", "off"},
+             .autostart = false,
+             .unknown = {"x"}},
+        Case{.name = "autostartOther", .arguments = {"--autostart", "yes"}, .error = true},
+        Case{.name = "autostartMissing", .arguments = {"--autostart"}, .error = true}),
     [](const ::testing::TestParamInfo<Case>& param) { return std::string(param.param.name); });
 
 TEST(CommandLine, ShortHelpAndQuit) {
@@ -114,7 +123,7 @@ TEST(CommandLine, OutfitFlagsAndHelp) {
   EXPECT_TRUE(parseCommandLine({"--version"}).version);
   for (const char* option :
        {"--window", "--terminal", "--tray", "--scale", "--boxed", "--demo", "--demo-all",
-        "--render", "--signal", "--quit", "--help", "--version"}) {
+        "--render", "--signal", "--quit", "--autostart", "--help", "--version"}) {
     EXPECT_NE(usageText().find(option), std::string::npos) << option;
   }
 }
