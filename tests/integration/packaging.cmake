@@ -1,5 +1,5 @@
 # Building, installing and packaging as a user or Debian would: a configure without the test
-# libraries, and the program's own autostart entry.
+# libraries, the program's own autostart entry, and the Debian package checked by lintian.
 add_test(NAME packaging.configure_without_test_libraries
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/packaging_configure_test.sh ${PROJECT_SOURCE_DIR})
 set_tests_properties(packaging.configure_without_test_libraries
@@ -9,3 +9,8 @@ add_test(NAME packaging.autostart
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/packaging_autostart_test.sh $<TARGET_FILE:pimsel>)
 set_tests_properties(packaging.autostart
                      PROPERTIES LABELS integration TIMEOUT 60 SKIP_RETURN_CODE 77)
+
+add_test(NAME packaging.deb
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/packaging_deb_test.sh ${PROJECT_BINARY_DIR})
+set_tests_properties(packaging.deb
+                     PROPERTIES LABELS integration TIMEOUT 600 SKIP_RETURN_CODE 77)

@@ -22,6 +22,13 @@ cmake --install "$BUILD" --prefix "$prefix" >"$WORK/install.log" || fail "instal
 actual="$(cd "$prefix" && find . -type f | sort)"
 expected="./bin/pimsel
 ./share/applications/pimsel.desktop
+./share/doc/pimsel/changelog.gz
+./share/doc/pimsel/copyright
+./share/icons/hicolor/128x128/apps/pimsel.png
+./share/icons/hicolor/256x256/apps/pimsel.png
+./share/icons/hicolor/48x48/apps/pimsel.png
+./share/icons/hicolor/64x64/apps/pimsel.png
+./share/man/man1/pimsel.1.gz
 ./share/systemd/user/pimsel.service"
 [[ "$actual" == "$expected" ]] || fail "installed files:"$'\n'"$actual"
 
@@ -40,6 +47,28 @@ if command -v systemd-analyze >/dev/null; then
 else
   echo "systemd-analyze is not installed: the unit is not verified"
 fi
+# The manual page formats cleanly and names every option of --help.
+manual="$prefix/share/man/man1/pimsel.1.gz"
+if command -v man >/dev/null; then
+  LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$manual" >"$WORK/manual.txt" 2>"$WORK/manual.log" ||
+    fail "man: $(cat "$WORK/manual.log")"
+  [[ ! -s "$WORK/manual.log" ]] || fail "the manual page has faults: $(cat "$WORK/manual.log")"
+  options="$("$prefix/bin/pimsel" --help | grep -oE '^  --[a-z-]+' | sort -u)"
+  [[ -n "$options" ]] || fail "no options in --help"
+  for option in $options; do
+    grep -qE -- "(^|[^a-z-])$option([^a-z-]|$)" "$WORK/manual.txt" || fail "pimsel(1) does not list $option"
+  done
+else
+  echo "man is not installed: the manual page is not checked"
+fi
+for size in 48 64 128 256; do
+  icon="$prefix/share/icons/hicolor/${size}x${size}/apps/pimsel.png"
+  [[ "$(head -c 8 "$icon" | od -An -tx1 | tr -d ' ')" == 89504e470d0a1a0a ]] || fail "$icon is no PNG"
+  # The PNG header's width and height, big-endian at bytes 16 to 23.
+  [[ "$(od -An -tu1 -j16 -N8 "$icon" | tr -s ' ')" == " 0 0 $((size / 256)) $((size % 256)) 0 0 $((size / 256)) $((size % 256))" ]] ||
+    fail "$icon is not $size by $size"
+done
+grep -qx "Icon=pimsel" "$prefix/share/applications/pimsel.desktop" || fail "the desktop entry has no icon"
 if command -v desktop-file-validate >/dev/null; then
   desktop-file-validate "$prefix/share/applications/pimsel.desktop" || fail "the desktop entry does not validate"
 fi
