@@ -12,5 +12,7 @@ set_tests_properties(packaging.autostart
 
 add_test(NAME packaging.deb
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/packaging_deb_test.sh ${PROJECT_BINARY_DIR})
+# Installing stages its entries in the build folder, so it takes turns with product.install.
 set_tests_properties(packaging.deb
-                     PROPERTIES LABELS integration TIMEOUT 600 SKIP_RETURN_CODE 77)
+                     PROPERTIES LABELS integration TIMEOUT 600 SKIP_RETURN_CODE 77
+                                RESOURCE_LOCK pimsel_build_install)

@@ -15,4 +15,5 @@ set_tests_properties(product.hook product.settings product.statusline
 add_test(NAME product.install
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/product_install_test.sh ${PROJECT_BINARY_DIR}
                  ${PROJECT_SOURCE_DIR})
-set_tests_properties(product.install PROPERTIES LABELS integration TIMEOUT 60)
+set_tests_properties(product.install PROPERTIES LABELS integration TIMEOUT 60
+                                                 RESOURCE_LOCK pimsel_build_install)
