@@ -1,6 +1,6 @@
-// Draws the application icon from the pet's resting frame: the figure cropped to what it
-// paints, enlarged by the largest whole number of pixels per cell that fits, centred on a
-// transparent square, written as a PNG.
+// Draws the application icon from the pet's resting frame as its window shows it (the face
+// filled black): the figure cropped to what it paints, enlarged by the largest whole number of
+// pixels per cell that fits, centred on a transparent square, written as a PNG.
 // Usage: make_icon SIZE FILE
 
 #include <cairo.h>
@@ -11,8 +11,10 @@
 #include <cstring>
 #include <iostream>
 #include <string_view>
+#include <vector>
 
 #include "clips/ClipLibrary.h"
+#include "platform/linux/WindowShape.h"
 #include "render/Canvas.h"
 #include "render/Image.h"
 #include "render/Look.h"
@@ -63,6 +65,10 @@ int main(int argc, char** argv) {
   const int perCell = std::max(1, size / std::max(cells.width(), cells.height()));
   const Bitmap picture = bitmap(rest, perCell / cellPt);
   const Box box = paintedBox(picture);
+  std::vector<std::uint8_t> alpha(std::size_t(picture.width) * picture.height);
+  for (std::size_t i = 0; i < alpha.size(); ++i)
+    alpha[i] = picture.rgba[i * 4 + 3];
+  const WindowShape shape = WindowShape::of(alpha, picture.width, picture.height);
   const int width = std::min(box.width(), size), height = std::min(box.height(), size);
 
   cairo_surface_t* icon = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size);
@@ -73,10 +79,11 @@ int main(int argc, char** argv) {
   for (int y = 0; y < height; ++y) {
     auto* row = reinterpret_cast<std::uint32_t*>(data + std::ptrdiff_t(top + y) * stride);
     for (int x = 0; x < width; ++x) {
-      // Both are premultiplied; cairo keeps native-endian ARGB words.
+      // Both are premultiplied; cairo keeps native-endian ARGB words. Inside the window's
+      // shape the picture lies on its opaque black, which keeps the colour and makes it opaque.
       const std::uint8_t* p = picture.pixel(box.left + x, box.top + y);
-      row[left + x] =
-          std::uint32_t(p[3]) << 24 | std::uint32_t(p[0]) << 16 | std::uint32_t(p[1]) << 8 | p[2];
+      const std::uint32_t opacity = shape.contains(box.left + x, box.top + y) ? 255 : p[3];
+      row[left + x] = opacity << 24 | std::uint32_t(p[0]) << 16 | std::uint32_t(p[1]) << 8 | p[2];
     }
   }
   cairo_surface_mark_dirty(icon);
