@@ -11,16 +11,8 @@
 
 namespace pimsel {
 
-std::optional<std::string> readUntrustedFileAt(int folder, const char* name, std::size_t limit) {
+std::optional<std::string> readUntrustedOpenFile(int fd, std::size_t limit) {
   limit = std::min(limit, untrustedFileLimit);
-  // Links are followed (notes often live in a dotfiles folder), but only to a regular file:
-  // looking first keeps a device behind a link from ever being opened.
-  struct stat target {};
-  if (::fstatat(folder, name, &target, 0) != 0 || !S_ISREG(target.st_mode)) return std::nullopt;
-  // Non-blocking so that a FIFO swapped in after the look opens at once instead of waiting
-  // for a writer; the look is repeated on what was opened.
-  const int fd = ::openat(folder, name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
   std::optional<std::string> bytes;
   struct stat info {};
   if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= 0 &&
@@ -48,6 +40,19 @@ std::optional<std::string> readUntrustedFileAt(int folder, const char* name, std
       bytes = std::move(buffer);
     }
   }
+  return bytes;
+}
+
+std::optional<std::string> readUntrustedFileAt(int folder, const char* name, std::size_t limit) {
+  // Links are followed (notes often live in a dotfiles folder), but only to a regular file:
+  // looking first keeps a device behind a link from ever being opened.
+  struct stat target {};
+  if (::fstatat(folder, name, &target, 0) != 0 || !S_ISREG(target.st_mode)) return std::nullopt;
+  // Non-blocking so that a FIFO swapped in after the look opens at once instead of waiting
+  // for a writer; the look is repeated on what was opened.
+  const int fd = ::openat(folder, name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::optional<std::string> bytes = readUntrustedOpenFile(fd, limit);
   ::close(fd);
   return bytes;
 }

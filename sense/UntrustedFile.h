@@ -20,6 +20,10 @@ inline constexpr std::size_t untrustedFileLimit = 4 * 1024 * 1024;
 std::optional<std::string> readUntrustedFileAt(int folder, const char* name,
                                                std::size_t limit = untrustedFileLimit);
 
+// The bytes of a file already opened (non-blocking) as `fd`, under the same rules; `fd`
+// stays open. For callers that open the file themselves to tell why it was refused.
+std::optional<std::string> readUntrustedOpenFile(int fd, std::size_t limit = untrustedFileLimit);
+
 std::optional<std::string> readUntrustedFile(const std::filesystem::path& path);
 
 // As `readUntrustedFile`, as UTF-8 text; none when the bytes are not well-formed UTF-8.

@@ -1,11 +1,9 @@
 #include "sense/UntrustedJson.h"
 
 namespace pimsel {
-namespace {
 
-// Whether brackets nest deeper than the limit anywhere outside strings. Checked in one pass
-// before parsing: the parser's own callback for this costs time quadratic in the number of
-// members, which a large file would turn into a stall.
+// Checked in one pass before parsing: the parser's own callback for this costs time quadratic in
+// the number of members, which a large file would turn into a stall.
 bool nestsTooDeep(std::string_view text) {
   int depth = 0;
   bool inString = false;
@@ -29,8 +27,6 @@ bool nestsTooDeep(std::string_view text) {
   }
   return false;
 }
-
-}  // namespace
 
 std::optional<nlohmann::json> parseUntrustedJson(std::string_view text) {
   if (nestsTooDeep(text)) return std::nullopt;

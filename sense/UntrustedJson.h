@@ -16,4 +16,8 @@ inline constexpr int untrustedJsonDepth = 64;
 // Never throws.
 std::optional<nlohmann::json> parseUntrustedJson(std::string_view text);
 
+// Whether brackets in `text` nest deeper than `untrustedJsonDepth` anywhere outside strings;
+// for callers that parse the document their own way.
+bool nestsTooDeep(std::string_view text);
+
 }  // namespace pimsel
