@@ -28,4 +28,29 @@ std::optional<nlohmann::ordered_json> withPimselHooks(const nlohmann::ordered_js
 std::optional<nlohmann::ordered_json> withoutPimselHooks(const nlohmann::ordered_json& settings,
                                                          std::string& error);
 
+// The status-line command for `program`: its path in single quotes, then "--statusline", then,
+// when there is one, the user's own status-line command `chained` as one shell word, which
+// the pet's status line runs after it. None when the path cannot be quoted safely (see
+// `hookCommandFor`) or `chained` holds a NUL, which no shell word carries.
+std::optional<std::string> statusLineCommandFor(std::string_view program,
+                                                std::optional<std::string_view> chained);
+
+// A status-line command this program wrote, taken apart.
+struct PimselStatusLine {
+  std::string program;
+  std::optional<std::string> chained;
+};
+std::optional<PimselStatusLine> parsePimselStatusLine(std::string_view command);
+
+// `settings` (an object) with the pet's status line in its "statusLine" entry: added when
+// there is none, its program path brought up to date when it is the pet's, and wrapped
+// around the user's own command otherwise, which it keeps to run and to give back. When the
+// entry is of a shape the pet does not wrap, it stays and `note` says why.
+nlohmann::ordered_json withPimselStatusLine(const nlohmann::ordered_json& settings,
+                                            std::string_view program, std::string& note);
+
+// `settings` (an object) with the user's status-line entry exactly as it was before
+// `withPimselStatusLine`, or none when the pet's was the only one.
+nlohmann::ordered_json withoutPimselStatusLine(const nlohmann::ordered_json& settings);
+
 }  // namespace pimsel
