@@ -79,7 +79,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
   line.hook = hasFlag(arguments, "--hook");
   line.installHooks = hasFlag(arguments, "--install-hooks");
   line.uninstallHooks = hasFlag(arguments, "--uninstall-hooks");
-  line.statusLine = hasFlag(arguments, "--statusline");
+  line.statusLineCommand = valueAfter(arguments, "--statusline", line.statusLine);
   line.boxed = hasFlag(arguments, "--boxed");
 
   const std::optional<std::string> autostart = valueAfter(arguments, "--autostart", seen);
@@ -122,10 +122,13 @@ A tiny pixel-art pet that acts out what your AI coding assistant and your comput
   --quit              end the pet running in this session and exit
   --hook              read one hook event of the assistant's tool on standard input and
                       send the matching signal (for the tool's hooks)
-  --install-hooks     add the pet's hooks to ~/.claude/settings.json (keeps a backup)
-  --uninstall-hooks   remove exactly those hooks again
-  --statusline        read the tool's status-line JSON on standard input, keep the plan
-                      usage in ~/.claude/pimsel-limits.json and print a status line
+  --install-hooks     add the pet's hooks and status line to ~/.claude/settings.json
+                      (keeps a backup of the file before the first change)
+  --uninstall-hooks   remove exactly those again, giving back your own status line
+  --statusline [COMMAND]
+                      read the tool's status-line JSON on standard input, keep the plan
+                      usage in ~/.claude/pimsel-limits.json and print a status line, or
+                      run COMMAND (your own status line) on the same input instead
   --autostart on|off  start this program at login, or no longer: writes or removes
                       ~/.config/autostart/pimsel.desktop
   -h, --help          show this help and exit

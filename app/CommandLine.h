@@ -28,8 +28,10 @@ struct CommandLine {
   bool installHooks = false;    // --install-hooks: add the pet's hooks to the tool's settings
   bool uninstallHooks = false;  // --uninstall-hooks: remove exactly those again
   bool statusLine = false;      // --statusline: keep the plan usage file from the status line
-  std::optional<int> scale;     // window pixels per cell; none follows the display's DPI
-  bool boxed = false;           // --boxed: the window is the whole black rectangle
+  // --statusline COMMAND: then run the user's own status-line command on the same input.
+  std::optional<std::string> statusLineCommand;
+  std::optional<int> scale;  // window pixels per cell; none follows the display's DPI
+  bool boxed = false;        // --boxed: the window is the whole black rectangle
   // --autostart on|off: write or remove the entry that starts this program at login
   std::optional<bool> autostart;
   // A usage mistake (a missing or bad value); the process says it and exits with status 2.

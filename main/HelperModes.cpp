@@ -1,6 +1,8 @@
 #include "main/HelperModes.h"
 
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -9,10 +11,8 @@
 #include <cstring>
 
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,6 +20,7 @@
 #include "app/AutostartEntry.h"
 #include "app/HookEvents.h"
 #include "app/HookSettings.h"
+#include "app/SettingsFile.h"
 #include "app/StatusLine.h"
 #include "platform/linux/HookSignalSender.h"
 #include "sense/UntrustedFile.h"
@@ -83,14 +84,13 @@ std::vector<fs::path> systemAutostartFolders() {
   return folders;
 }
 
-std::string readWhole(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
 enum class HookChange { install, uninstall };
+
+// Says why `settingsPath` stays as it is; the exit status of a refusal.
+int refuse(const fs::path& settingsPath, const std::string& problem) {
+  std::cerr << "pimsel: " << settingsPath.string() << " " << problem << "; nothing was changed.\n";
+  return 1;
+}
 
 int changeHooks(HookChange change) {
   std::string error;
@@ -100,18 +100,17 @@ int changeHooks(HookChange change) {
     return 1;
   }
   const fs::path settingsPath = folder / "settings.json";
-  std::error_code problem;
-  const bool exists = fs::exists(settingsPath, problem);
-  const std::string original = exists ? readWhole(settingsPath) : std::string("{}");
-  const auto settings = nlohmann::ordered_json::parse(original, nullptr, false);
-  if (settings.is_discarded()) {
-    std::cerr << "pimsel: " << settingsPath.string()
-              << " is not valid JSON; nothing was changed. Fix it or move it away, then run "
-                 "this again.\n";
-    return 1;
-  }
+  const SettingsFile file = readSettingsFile(settingsPath);
+  if (file.state == SettingsFile::State::refused) return refuse(settingsPath, file.problem);
+  const bool exists = file.state == SettingsFile::State::read;
+  std::string problem;
+  const std::optional<nlohmann::ordered_json> settings =
+      parseSettingsText(exists ? std::string_view(file.text) : "{}", problem);
+  if (!settings)
+    return refuse(settingsPath, problem + ". Fix it or move it away, then run this again");
 
   std::optional<nlohmann::ordered_json> changed;
+  std::string note;
   if (change == HookChange::install) {
     const std::optional<std::string> program = ownProgram();
     const std::optional<std::string> command =
@@ -121,40 +120,78 @@ int changeHooks(HookChange change) {
                 << program.value_or("(unknown)") << "\n";
       return 1;
     }
-    changed = withPimselHooks(settings, *command, error);
+    changed = withPimselHooks(*settings, *command, error);
+    if (changed) changed = withPimselStatusLine(*changed, *program, note);
   } else {
-    changed = withoutPimselHooks(settings, error);
+    changed = withoutPimselHooks(*settings, error);
+    if (changed) changed = withoutPimselStatusLine(*changed);
   }
-  if (!changed) {
-    std::cerr << "pimsel: " << settingsPath.string() << ": " << error << "; nothing was changed.\n";
-    return 1;
-  }
-  if (*changed == settings) {
+  if (!changed) return refuse(settingsPath, "cannot take the pet's hooks: " + error);
+  if (!note.empty()) std::cout << "pimsel: " << settingsPath.string() << ": " << note << ".\n";
+  if (*changed == *settings) {
     std::cout << "pimsel: " << settingsPath.string()
-              << (change == HookChange::install ? " already has the pet's hooks.\n"
-                                                : " has none of the pet's hooks.\n");
+              << (change == HookChange::install
+                      ? " already has the pet's hooks; nothing changed.\n"
+                      : " has none of the pet's hooks; nothing changed.\n");
     return 0;
   }
+  if (const std::optional<std::string> reason = settingsReplaceProblem(file))
+    return refuse(settingsPath, *reason);
 
-  mode_t mode = privateFile;
-  struct stat status {};
-  if (exists && ::stat(settingsPath.c_str(), &status) == 0) mode = status.st_mode & 07777;
+  // The backup holds the file as it was before the pet first changed it, and stays so.
   const fs::path backup = folder / "settings.json.pimsel-backup";
-  if (exists && !writeFileAtomically(backup, original, privateFile, error)) {
+  const CreateResult backedUp =
+      exists ? createFileOnce(backup, file.text, privateFile, error) : CreateResult::existed;
+  if (backedUp == CreateResult::failed) {
     std::cerr << "pimsel: no backup, so nothing was changed: " << error << "\n";
     return 1;
   }
-  if (!writeFileAtomically(settingsPath, changed->dump(2) + "\n", mode, error)) {
+  const fs::path target = exists ? file.target : settingsPath;
+  if (!writeFileAtomically(target, changed->dump(2) + "\n", exists ? file.mode : privateFile,
+                           LinkAtPath::follow, error)) {
     std::cerr << "pimsel: " << error << "\n";
     return 1;
   }
   std::cout << "pimsel: "
-            << (change == HookChange::install ? "added the pet's hooks to "
-                                              : "removed the pet's hooks from ")
+            << (change == HookChange::install ? "added the pet's hooks and status line to "
+                                              : "removed the pet's hooks and status line from ")
             << settingsPath.string();
-  if (exists) std::cout << " (the previous file is " << backup.string() << ")";
+  if (backedUp == CreateResult::created)
+    std::cout << " (the previous file is " << backup.string() << ")";
+  else if (exists)
+    std::cout << " (the file before the pet's first change stays in " << backup.string() << ")";
   std::cout << ".\n";
   return 0;
+}
+
+// Replaces this process with the user's own status-line command reading `input`, so that its
+// output and exit status reach the tool untouched; returns only when that cannot be done.
+void runChainedStatusLine(const std::string& command, std::string_view input) {
+  // A file in memory rather than a pipe: the command reads it at its own pace, and nothing
+  // here has to stay around to feed it.
+  const int fd = ::memfd_create("pimsel-statusline", 0);
+  if (fd < 0) return;
+  const bool ready = writeAllBytes(fd, input) && ::lseek(fd, 0, SEEK_SET) == 0 &&
+                     ::dup2(fd, STDIN_FILENO) == STDIN_FILENO;
+  ::close(fd);
+  if (!ready) return;
+  std::cout.flush();
+  ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+  std::cerr << "pimsel: cannot run the status-line command: " << std::strerror(errno) << "\n";
+}
+
+// Keeps the plan usage for the pet. The tool redraws its status line several times a second,
+// so the file is written only when what it holds changes.
+void keepLimits(const nlohmann::json& limits) {
+  std::string error;
+  const fs::path folder = claudeFolderMade(error);
+  const std::string content = limits.dump() + "\n";
+  if (!folder.empty()) {
+    const fs::path path = folder / "pimsel-limits.json";
+    if (readUntrustedFile(path) == content) return;
+    if (writeFileAtomically(path, content, privateFile, LinkAtPath::replace, error)) return;
+  }
+  std::cerr << "pimsel: cannot keep the plan usage: " << error << "\n";
 }
 
 }  // namespace
@@ -177,8 +214,8 @@ int runHookMode(std::istream& in) {
   if (action->note == HookNote::limitHit) {
     // The pet reads the reset time from the note when the signal arrives, so it goes first.
     const fs::path folder = claudeFolderMade(error);
-    if (folder.empty() ||
-        !writeFileAtomically(folder / "pimsel-limit-hit.json", *input, privateFile, error))
+    if (folder.empty() || !writeFileAtomically(folder / "pimsel-limit-hit.json", *input,
+                                               privateFile, LinkAtPath::replace, error))
       std::cerr << "pimsel: cannot keep the limit-hit note: " << error << "\n";
   }
   const HookSignalOrigin origin{action->session, eventTime, action->toolUseId};
@@ -252,24 +289,16 @@ int autostartMode(bool on) {
   return 0;
 }
 
-int runStatusLineMode(std::istream& in) {
+int runStatusLineMode(std::istream& in, const std::optional<std::string>& chained) {
   const std::optional<std::string> input = readCapped(in);
   const std::optional<nlohmann::json> update =
       input ? parseUntrustedJson(*input) : std::optional<nlohmann::json>();
-  if (!update || !update->is_object()) {
-    std::cerr << "pimsel: --statusline expects one JSON object on standard input\n";
-    std::cout << "pimsel\n";
-    return 0;
-  }
-  const StatusLineReading reading = readStatusLine(*update);
-  if (reading.limits) {
-    std::string error;
-    const fs::path folder = claudeFolderMade(error);
-    if (folder.empty() || !writeFileAtomically(folder / "pimsel-limits.json",
-                                               reading.limits->dump() + "\n", privateFile, error))
-      std::cerr << "pimsel: cannot keep the plan usage: " << error << "\n";
-  }
-  std::cout << reading.text << "\n";
+  const bool usable = update && update->is_object();
+  if (!usable) std::cerr << "pimsel: --statusline expects one JSON object on standard input\n";
+  const StatusLineReading reading = usable ? readStatusLine(*update) : StatusLineReading{};
+  if (reading.limits) keepLimits(*reading.limits);
+  if (chained && input) runChainedStatusLine(*chained, *input);
+  std::cout << (usable ? reading.text : std::string("pimsel")) << "\n";
   return 0;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <istream>
+#include <optional>
+#include <string>
 
 namespace pimsel {
 
@@ -11,8 +13,8 @@ namespace pimsel {
 // never disturb the tool; problems get one line on standard error.
 int runHookMode(std::istream& in);
 
-// --install-hooks and --uninstall-hooks: add the pet's hooks to ~/.claude/settings.json, or
-// take exactly them out again.
+// --install-hooks and --uninstall-hooks: add the pet's hooks and status line to
+// ~/.claude/settings.json, or take exactly them out again.
 int installHooksMode();
 int uninstallHooksMode();
 
@@ -22,7 +24,8 @@ int uninstallHooksMode();
 int autostartMode(bool on);
 
 // --statusline: keeps ~/.claude/pimsel-limits.json from the status-line update on `in` and
-// prints the status line.
-int runStatusLineMode(std::istream& in);
+// prints the status line, or hands the same update to the user's own status-line command
+// `chained`, which then prints it.
+int runStatusLineMode(std::istream& in, const std::optional<std::string>& chained);
 
 }  // namespace pimsel

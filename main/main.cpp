@@ -176,7 +176,7 @@ int main(int argc, char** argv) {
   if (line.hook) return runHookMode(std::cin);
   if (line.installHooks) return installHooksMode();
   if (line.uninstallHooks) return uninstallHooksMode();
-  if (line.statusLine) return runStatusLineMode(std::cin);
+  if (line.statusLine) return runStatusLineMode(std::cin, line.statusLineCommand);
   if (line.autostart) return autostartMode(*line.autostart);
 
   if (line.renderPath) {

@@ -60,11 +60,18 @@ send '{"session_id":"abc","cwd":"/tmp","hook_event_name":"Stop","stop_hook_activ
 [[ ! -e "$HOME/.claude" ]] || fail "an event without a rate limit touched ~/.claude"
 
 limit_event='{"session_id":"abc","cwd":"/tmp","hook_event_name":"StopFailure","error":"rate_limit","message":"5-hour limit reached \u2219 resets 5pm","resets_at":1767225600}'
-send "$limit_event" limit
+# A link planted at the note's path is replaced by the note; what it pointed to stays as it was.
 note="$HOME/.claude/pimsel-limit-hit.json"
+mkdir -m 700 "$HOME/.claude"
+echo 'export PATH=$HOME/bin:$PATH' >"$HOME/.bashrc"
+cp "$HOME/.bashrc" "$WORK/bashrc"
+ln -s "$HOME/.bashrc" "$note"
+send "$limit_event" limit
 [[ "$(cat "$note")" == "$limit_event" ]] || fail "the note holds: $(cat "$note")"
 [[ "$(stat -c %a "$note")" == 600 ]] || fail "the note's mode is $(stat -c %a "$note")"
 [[ -z "$(find "$HOME/.claude" -mindepth 1 -name '.*')" ]] || fail "a temporary file was left behind"
+cmp -s "$HOME/.bashrc" "$WORK/bashrc" || fail "the hook wrote through a planted link: $(cat "$HOME/.bashrc")"
+[[ -f "$note" && ! -L "$note" ]] || fail "the planted link stayed"
 
 wait_for_line "$DRIVER_OUT" '^hook com\.pimsel\.limit abc$'
 stop_driver
