@@ -34,7 +34,10 @@ AppendResult appendToExisting(const std::filesystem::path& file, std::string_vie
   const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return errno == ENOENT ? AppendResult::missing : AppendResult::refused;
   struct stat info {};
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) writeAll(fd, line);
+  // A disk that fills up mid-line would leave a torn line that the next entry runs into:
+  // such a line is cut off again, so the log holds whole lines only.
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && !writeAll(fd, line))
+    static_cast<void>(::ftruncate(fd, info.st_size));
   ::close(fd);
   return AppendResult::written;
 }

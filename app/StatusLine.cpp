@@ -1,5 +1,6 @@
 #include "app/StatusLine.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -59,14 +60,41 @@ std::string windowLabel(const std::string& key) {
   return label;
 }
 
-// The text without control characters, which the tool would pass on to the terminal.
+// The text without control characters, which the tool would pass on to the terminal: C0, DEL
+// and C1 (U+0080 to U+009F, which some terminals obey as escape sequences too).
 std::string printable(std::string_view text) {
   std::string result;
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte != 0x7f) result += c;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    if (byte < 0x20 || byte == 0x7f) continue;
+    if (byte == 0xc2 && at + 1 < text.size()) {
+      const auto next = static_cast<unsigned char>(text[at + 1]);
+      if (next >= 0x80 && next <= 0x9f) {
+        ++at;
+        continue;
+      }
+    }
+    result += text[at];
   }
   return result;
+}
+
+// A used share as the status line shows it: within 0 to 100, at most one decimal, and cut
+// rather than rounded, so that 99.96 % never reads as a limit already reached.
+std::string shareText(double share) {
+  // Below a tenth nothing is left after the cut; this also keeps the digits few.
+  if (!(share >= 0.1)) return "0%";
+  const double shown = std::min(share, 100.0);
+  char digits[64];
+  // The shortest decimal that reads back as the number: the digits the tool sent.
+  const auto [end, error] =
+      std::to_chars(digits, digits + sizeof digits, shown, std::chars_format::fixed);
+  std::string text(digits, error == std::errc() ? end : digits);
+  if (const std::size_t point = text.find('.'); point != std::string::npos) {
+    text.resize(std::min(text.size(), point + 2));
+    if (text.back() == '0') text.resize(point);
+  }
+  return text + "%";
 }
 
 std::string modelName(const nlohmann::json& update) {
@@ -144,7 +172,7 @@ StatusLineReading readStatusLine(const nlohmann::json& update) {
       if (!std::isfinite(share) || !moment) continue;
       file[key] = {{"used", share}, {"resets_at", *moment}};
       if (!text.empty()) text += " · ";
-      text += printable(windowLabel(key)) + " " + std::to_string(std::lround(share)) + "%";
+      text += printable(windowLabel(key)) + " " + shareText(share);
     }
     if (!file.empty()) reading.limits = std::move(file);
   }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -93,6 +95,26 @@ TEST_F(LogTest, NeverWritesThroughALinkOrIntoAFifo) {
   ASSERT_EQ(::mkfifo(m_file.c_str(), 0600), 0);
   appendLogEntry(m_file, march5, "dropped");  // must return, not block on a reader
   EXPECT_TRUE(fs::is_fifo(m_file));
+}
+
+TEST_F(LogTest, ADiskThatFillsUpMidLineLeavesNoTornLine) {
+  appendLogEntry(m_file, march5, "one");
+  const auto before = fs::file_size(m_file);
+  // A file size limit makes the kernel write part of the line and then refuse, as a full
+  // disk does; the signal it sends for that is ignored like any process may.
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto savedSignal = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = before + 10;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  appendLogEntry(m_file, march5 + 1, "a line too long for what is left of the disk");
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, savedSignal);
+  EXPECT_EQ(readFile(m_file), "2024-03-05 17:04:09 +0000 one\n");
+
+  appendLogEntry(m_file, march5 + 2, "two");
+  EXPECT_EQ(readFile(m_file), "2024-03-05 17:04:09 +0000 one\n2024-03-05 17:04:11 +0000 two\n");
 }
 
 TEST_F(LogTest, AFolderThatCannotBeMadeLosesTheEntryQuietly) {

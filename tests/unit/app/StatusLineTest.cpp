@@ -21,7 +21,7 @@ TEST(StatusLine, WritesWhatTheLimitsReaderAccepts) {
   ASSERT_EQ(entries->size(), 2u);
   EXPECT_EQ(limitWindowIdentifier((*entries)[0]), "five_hour@1767225600");
   EXPECT_DOUBLE_EQ((*entries)[1].used, 12.5);
-  EXPECT_EQ(reading.text, "Opus · 5h 42% · 7d 13%");
+  EXPECT_EQ(reading.text, "Opus · 5h 42% · 7d 12.5%");
 }
 
 TEST(StatusLine, LeavesTheFileAloneWithoutUsableLimits) {
@@ -48,13 +48,29 @@ TEST(StatusLine, SkipsBadWindowsAndKeepsGoodOnes) {
       "seven_day": "full"}})"));
   ASSERT_TRUE(reading.limits);
   EXPECT_EQ(reading.limits->dump(), R"({"five_hour":{"resets_at":1767225600,"used":99.5}})");
-  EXPECT_EQ(reading.text, "5h 100%");
+  EXPECT_EQ(reading.text, "5h 99.5%");
 }
 
 TEST(StatusLine, KeepsControlCharactersOffTheTerminal) {
-  const StatusLineReading reading =
-      readStatusLine(nlohmann::json::parse(R"({"model": {"display_name": "Op\u001b[2Jus\n"}})"));
-  EXPECT_EQ(reading.text, "Op[2Jus");
+  // C0, DEL and C1 (U+009B is the one-byte escape that starts a terminal command); U+00A0 and
+  // other letters stay.
+  const StatusLineReading reading = readStatusLine(nlohmann::json::parse(
+      R"({"model": {"display_name": "Op\u001b[2Jus\n\u007f\u0080\u009b2J\u009f\u00a0é"},
+          "rate_limits": {"x\u009b_y": {"used_percentage": 1, "resets_at": 1}}})"));
+  EXPECT_EQ(reading.text, "Op[2Jus2J\u00a0é · x y 1%");
+}
+
+TEST(StatusLine, ShowsSharesWithOneDecimalAtMostNeverRoundedUp) {
+  const std::pair<double, const char*> cases[] = {
+      {42, "42%"},    {99.5, "99.5%"}, {99.96, "99.9%"}, {99.99999, "99.9%"}, {12.25, "12.2%"},
+      {0.3, "0.3%"},  {0.04, "0%"},    {100, "100%"},    {1e300, "100%"},     {-5, "0%"},
+      {-1e300, "0%"}, {1e-300, "0%"},  {2.3, "2.3%"},    {57.1, "57.1%"},     {100.01, "100%"},
+  };
+  for (const auto& [share, text] : cases) {
+    nlohmann::json update = {
+        {"rate_limits", {{"five_hour", {{"used_percentage", share}, {"resets_at", 1767225600}}}}}};
+    EXPECT_EQ(readStatusLine(update).text, std::string("5h ") + text) << share;
+  }
 }
 
 struct IsoCase {
