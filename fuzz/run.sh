@@ -14,7 +14,7 @@ shift || true
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   targets=(fuzz_limits_file fuzz_limit_hit_note fuzz_month_day fuzz_birthday_notes
-           fuzz_terminal_input)
+           fuzz_terminal_input fuzz_hook_input fuzz_statusline fuzz_hook_settings)
 fi
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DPIMSEL_FUZZ=ON \
