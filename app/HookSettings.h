@@ -16,9 +16,11 @@ std::optional<std::string> hookCommandFor(std::string_view program);
 bool isPimselHookCommand(std::string_view command);
 
 // `settings` (the tool's settings object) with the pet's hooks for every event it follows,
-// each once, and everything else kept in place; an older copy of them (from another install
-// path, say) is replaced. None with a one-line reason in `error` when `settings` is not an
-// object or its "hooks" cannot hold them.
+// each once, and everything else kept in place and in its order. A hook of the pet's already
+// there (from another install path, say) is brought up to date where it stands, so settings
+// that already hold the current hooks come back equal; the pet's hooks on events it no longer
+// follows go. None with a one-line reason in `error` when `settings` is not an object or its
+// "hooks" cannot hold them.
 std::optional<nlohmann::ordered_json> withPimselHooks(const nlohmann::ordered_json& settings,
                                                       const std::string& command,
                                                       std::string& error);

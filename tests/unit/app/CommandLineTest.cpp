@@ -123,9 +123,19 @@ TEST(CommandLine, OutfitFlagsAndHelp) {
   EXPECT_TRUE(parseCommandLine({"--version"}).version);
   for (const char* option :
        {"--window", "--terminal", "--tray", "--scale", "--boxed", "--demo", "--demo-all",
-        "--render", "--signal", "--quit", "--autostart", "--help", "--version"}) {
+        "--render", "--signal", "--quit", "--autostart", "--help", "--version", "--statusline"}) {
     EXPECT_NE(usageText().find(option), std::string::npos) << option;
   }
+}
+
+TEST(CommandLine, StatusLineTakesTheUsersCommandAsItsOneArgument) {
+  const CommandLine alone = parseCommandLine({"--statusline"});
+  EXPECT_TRUE(alone.statusLine);
+  EXPECT_EQ(alone.statusLineCommand, std::nullopt);
+  const CommandLine chained = parseCommandLine({"--statusline", "echo \"$(cat | wc -c)\" --hook"});
+  EXPECT_TRUE(chained.statusLine);
+  EXPECT_FALSE(chained.hook) << "the user's command is no flag of the pet's";
+  EXPECT_EQ(chained.statusLineCommand, "echo \"$(cat | wc -c)\" --hook");
 }
 
 }  // namespace
