@@ -86,9 +86,11 @@ std::vector<fs::path> systemAutostartFolders() {
 
 enum class HookChange { install, uninstall };
 
-// Says why `settingsPath` stays as it is; the exit status of a refusal.
-int refuse(const fs::path& settingsPath, const std::string& problem) {
-  std::cerr << "pimsel: " << settingsPath.string() << " " << problem << "; nothing was changed.\n";
+// Says why `settingsPath` stays as it is, and what to do about it; the exit status of a
+// refusal.
+int refuse(const fs::path& settingsPath, const std::string& problem, std::string_view advice = {}) {
+  std::cerr << "pimsel: " << settingsPath.string() << " " << problem << "; nothing was changed."
+            << (advice.empty() ? "" : " ") << advice << "\n";
   return 1;
 }
 
@@ -107,7 +109,7 @@ int changeHooks(HookChange change) {
   const std::optional<nlohmann::ordered_json> settings =
       parseSettingsText(exists ? std::string_view(file.text) : "{}", problem);
   if (!settings)
-    return refuse(settingsPath, problem + ". Fix it or move it away, then run this again");
+    return refuse(settingsPath, problem, "Fix it or move it away, then run this again.");
 
   std::optional<nlohmann::ordered_json> changed;
   std::string note;
