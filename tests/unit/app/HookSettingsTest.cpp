@@ -132,7 +132,7 @@ TEST(HookSettings, AReinstallAfterTheUsersEditsKeepsTheirOrderAndUpdatesInPlace)
   edited["hooks"] = Json::object();
   for (const auto& [event, groups] : installed->at("hooks").items())
     edited["hooks"][event] = groups;
-  edited["hooks"]["SessionEnd"] = Json::parse(R"([{"hooks": [{"command": "bye.sh"}]}])");
+  edited["hooks"]["PreCompact"] = Json::parse(R"([{"hooks": [{"command": "bye.sh"}]}])");
   edited["hooks"]["Stop"].insert(edited["hooks"]["Stop"].begin(),
                                  Json::parse(R"({"hooks": [{"command": "mine.sh"}]})"));
   edited["model"] = "sonnet";
@@ -167,7 +167,7 @@ TEST(HookSettings, APetHookSharingAGroupWithTheUsersIsMovedBesideIt) {
   EXPECT_EQ(stop[0].at("hooks"),
             Json::parse(R"([{"type": "command", "command": "notify-send done"}])"));
   EXPECT_EQ(stop[1].at("hooks")[0].at("command"), ours);
-  EXPECT_EQ(countOurs(*result), 8);
+  EXPECT_EQ(countOurs(*result), 10);
 }
 
 const std::string program = "/usr/local/bin/pimsel";
