@@ -278,7 +278,7 @@ int autostartMode(bool on) {
     std::cerr << "pimsel: cannot create " << folder.string() << ": " << problem.message() << "\n";
     return 1;
   }
-  if (!writeFileAtomically(entryPath, *entry, 0644, error)) {
+  if (!writeFileAtomically(entryPath, *entry, 0644, LinkAtPath::replace, error)) {
     std::cerr << "pimsel: " << error << "\n";
     return 1;
   }
