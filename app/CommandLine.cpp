@@ -23,10 +23,12 @@ std::optional<std::string> valueAfter(const std::vector<std::string>& arguments,
 
 // Options that stand alone, and options that take the next argument as their value.
 constexpr std::string_view flags[] = {
-    "--help",  "-h",           "--version", "--quit",          "--birthday",        "--night",
-    "--music", "--lowbattery", "--demo",    "--demo-all",      "--window",          "--terminal",
-    "--tray",  "--boxed",      "--hook",    "--install-hooks", "--uninstall-hooks", "--statusline"};
-constexpr std::string_view optionsWithValue[] = {"--render", "--signal", "--scale"};
+    "--help",  "-h",           "--version", "--quit",          "--birthday",       "--night",
+    "--music", "--lowbattery", "--demo",    "--demo-all",      "--window",         "--terminal",
+    "--tray",  "--boxed",      "--hook",    "--install-hooks", "--uninstall-hooks"};
+// "--statusline" takes the user's own status-line command when one follows.
+constexpr std::string_view optionsWithValue[] = {"--render", "--signal", "--scale", "--autostart",
+                                                 "--statusline"};
 
 bool isOneOf(std::string_view argument, std::span<const std::string_view> options) {
   return std::find(options.begin(), options.end(), argument) != options.end();

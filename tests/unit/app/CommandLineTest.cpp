@@ -136,6 +136,7 @@ TEST(CommandLine, StatusLineTakesTheUsersCommandAsItsOneArgument) {
   EXPECT_TRUE(chained.statusLine);
   EXPECT_FALSE(chained.hook) << "the user's command is no flag of the pet's";
   EXPECT_EQ(chained.statusLineCommand, "echo \"$(cat | wc -c)\" --hook");
+  EXPECT_TRUE(chained.unknown.empty()) << "the user's command is no unknown argument either";
 }
 
 }  // namespace
