@@ -28,6 +28,7 @@ expected="./bin/pimsel
 ./share/icons/hicolor/256x256/apps/pimsel.png
 ./share/icons/hicolor/48x48/apps/pimsel.png
 ./share/icons/hicolor/64x64/apps/pimsel.png
+./share/lintian/overrides/pimsel
 ./share/man/man1/pimsel.1.gz
 ./share/systemd/user/pimsel.service"
 [[ "$actual" == "$expected" ]] || fail "installed files:"$'\n'"$actual"
