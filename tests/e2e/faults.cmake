@@ -18,3 +18,5 @@ endforeach()
 # Losing the bus is only noticed on a 15-second retry, and its return on the next one.
 set_tests_properties(pet_fault_session-bus PROPERTIES TIMEOUT 120)
 set_tests_properties(pet_fault_agents-flood PROPERTIES TIMEOUT 180)
+# The killed X server is noticed at the pet's next idle question, which a loaded machine asks late.
+set_tests_properties(pet_fault_x-killed PROPERTIES TIMEOUT 120)

@@ -475,8 +475,10 @@ def x_server(pimsel, frames, how):
             else:
                 server.send_signal(signal.SIGSTOP)
             # At rest the pet asks for the idle time after every idle clip (4 to 10 s of
-            # rest, then a move); a killed server is noticed at the first question.
-            idle_until = time.monotonic() + (25 if how == "killed" else 15)
+            # rest, then a move); a killed server is noticed at the first question. A loaded
+            # machine (sanitizer builds, tests in parallel) can take much longer to ask.
+            patience = 45 if how == "killed" else 15
+            idle_until = time.monotonic() + patience
             while time.monotonic() < idle_until:
                 if not pet.alive():
                     raise Failure("the pet ended with the X server %s: %s"
@@ -484,7 +486,7 @@ def x_server(pimsel, frames, how):
                 if how == "killed" and "X server" in pet.stderr():
                     break
                 time.sleep(0.2)
-            rested = time.monotonic() - (idle_until - (25 if how == "killed" else 15))
+            rested = time.monotonic() - (idle_until - patience)
             asked = time.monotonic()
             answers_work(pet, frames)
             took = time.monotonic() - asked

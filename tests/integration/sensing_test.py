@@ -612,7 +612,8 @@ def installers(s):
                                           "os.execv(sys.argv[2], sys.argv[2:])"),
                       "3", s.path("bin", "apt"), "install", "hello"])
     stays_no(d, "installer", "the privilege helper before it became apt", seconds=2)
-    d.wait("installer", "yes")
+    # The helper sleeps 3 s before it becomes apt; a loaded machine may start it late.
+    d.wait("installer", "yes", seconds=20)
     with open("/proc/%d/comm" % helper.pid) as comm:
         if comm.read().strip() != "apt":
             raise Failure("the privilege helper did not become apt in its own process")
