@@ -35,6 +35,21 @@ bool holdsAPetHook(const Json& settings) {
   return false;
 }
 
+// An event with no hook groups left means what no event means: uninstalling drops the events
+// it emptied, and the user's own empty ones count the same.
+Json withoutEmptyEvents(Json settings) {
+  const auto hooks = settings.find("hooks");
+  if (hooks == settings.end() || !hooks->is_object()) return settings;
+  for (auto event = hooks->begin(); event != hooks->end();) {
+    if (event->is_array() && event->empty())
+      event = hooks->erase(event);
+    else
+      ++event;
+  }
+  if (hooks->empty()) settings.erase("hooks");
+  return settings;
+}
+
 bool statusLineIsOurs(const Json& settings) {
   const auto entry = settings.find("statusLine");
   if (entry == settings.end() || !entry->is_object()) return false;
@@ -69,7 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(holdsAPetHook(*installed));
   FUZZ_CHECK(pimsel::withPimselHooks(*installed, command, error) == *installed);
   const auto uninstalled = pimsel::withoutPimselHooks(*installed, error);
-  FUZZ_CHECK(uninstalled && *uninstalled == *pimsel::withoutPimselHooks(*removed, error));
+  FUZZ_CHECK(uninstalled && withoutEmptyEvents(*uninstalled) ==
+                                withoutEmptyEvents(*pimsel::withoutPimselHooks(*removed, error)));
 
   std::string note;
   const Json wired = pimsel::withPimselStatusLine(*installed, program, note);
