@@ -11,8 +11,8 @@ namespace pimsel {
 inline constexpr std::string_view autostartFileName = "pimsel.desktop";
 
 // `program` as one argument of a desktop entry's Exec key: bare when it holds no reserved
-// character, else in double quotes with the spec's escapes, written as a string value. None
-// when it is not absolute or holds a control character, which no Exec line can carry.
+// character, else in double quotes with the desktop entry format's escapes, written as a string
+// value. None when it is not absolute or holds a control character, which no Exec line can carry.
 std::optional<std::string> desktopExecArgument(std::string_view program);
 
 // The entry that starts `program` at login; none when its path cannot be written (see above).

@@ -10,7 +10,7 @@ struct ExecCase {
   std::optional<std::string> argument;  // as written in the file
 };
 
-TEST(AutostartEntry, ExecArgumentQuotesWhatTheSpecReserves) {
+TEST(AutostartEntry, ExecArgumentQuotesWhatTheFormatReserves) {
   const ExecCase cases[] = {
       {"/usr/bin/pimsel", "/usr/bin/pimsel"},
       {"/home/ann/.local/bin/pimsel", "/home/ann/.local/bin/pimsel"},
