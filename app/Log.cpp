@@ -11,20 +11,10 @@
 #include <ctime>
 #include <string>
 
+#include "sense/AtomicFile.h"
+
 namespace pimsel {
 namespace {
-
-bool writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
-}
 
 // Appends to a log that exists. Only a regular file is written: a FIFO, a device or a link
 // planted at the path is left alone, and opening never blocks.
@@ -36,35 +26,20 @@ AppendResult appendToExisting(const std::filesystem::path& file, std::string_vie
   struct stat info {};
   // A disk that fills up mid-line would leave a torn line that the next entry runs into:
   // such a line is cut off again, so the log holds whole lines only.
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && !writeAll(fd, line))
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && !writeAllBytes(fd, line))
     static_cast<void>(::ftruncate(fd, info.st_size));
   ::close(fd);
   return AppendResult::written;
 }
 
-// Creates the folders the XDG way: private to the user.
-bool ensureFolder(const std::filesystem::path& folder) {
-  struct stat info {};
-  if (::stat(folder.c_str(), &info) == 0) return S_ISDIR(info.st_mode);
-  if (errno != ENOENT || folder == folder.parent_path()) return false;
-  if (!ensureFolder(folder.parent_path())) return false;
-  return ::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
-}
-
-// Writes the whole first entry to a private temporary file and links it into place, so a
-// reader never sees a half-written log and an existing file is never replaced.
+// Writes the whole first entry to a private file and puts it in place only if none is there
+// yet, so a reader never sees a half-written log and an existing file is never replaced.
 void createWithEntry(const std::filesystem::path& file, std::string_view line) {
-  if (!ensureFolder(file.parent_path())) return;
-  std::string temporary = (file.parent_path() / ".Pimsel.log.XXXXXX").string();
-  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-  if (fd < 0) return;
-  const bool complete = ::fchmod(fd, 0600) == 0 && writeAll(fd, line);
-  const bool closed = ::close(fd) == 0;
-  if (complete && closed && ::link(temporary.c_str(), file.c_str()) != 0 && errno == EEXIST) {
-    // Someone created the log in the meantime: append to theirs instead.
+  if (!makePrivateFolder(file.parent_path())) return;
+  std::string error;
+  // Someone created the log in the meantime: append to theirs instead.
+  if (createFileOnce(file, line, 0600, error) == CreateResult::existed)
     appendToExisting(file, line);
-  }
-  ::unlink(temporary.c_str());
 }
 
 }  // namespace

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "app/AtomicFile.h"
+#include "sense/AtomicFile.h"
 #include "app/AutostartEntry.h"
 #include "app/HookEvents.h"
 #include "app/HookSettings.h"

@@ -8,29 +8,13 @@
 #include <cstring>
 #include <string_view>
 
+#include "sense/AtomicFile.h"
+
 namespace pimsel {
 namespace {
 
 // Far more than a well-formed file ever holds.
 constexpr std::size_t largestPlaceFile = 4096;
-
-bool ensureFolder(const std::filesystem::path& folder) {
-  struct stat info {};
-  if (::stat(folder.c_str(), &info) == 0) return S_ISDIR(info.st_mode);
-  if (errno != ENOENT || folder == folder.parent_path() || folder.empty()) return false;
-  if (!ensureFolder(folder.parent_path())) return false;
-  return ::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
-}
-
-bool writeAll(int fd, std::string_view content) {
-  while (!content.empty()) {
-    const ssize_t written = ::write(fd, content.data(), content.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    content.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -60,27 +44,12 @@ std::optional<RememberedPlace> readRememberedPlace(const std::filesystem::path& 
 bool writeRememberedPlace(const std::filesystem::path& file, const RememberedPlace& place,
                           std::string& error) {
   const std::filesystem::path folder = file.parent_path();
-  if (!ensureFolder(folder)) {
+  if (!makePrivateFolder(folder)) {
     error = "cannot create the folder " + folder.string();
     return false;
   }
-  std::string temporary = (folder / ("." + file.filename().string() + ".XXXXXX")).string();
-  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-  if (fd < 0) {
-    error = "cannot create a file in " + folder.string() + ": " + std::strerror(errno);
-    return false;
-  }
-  const bool written =
-      ::fchmod(fd, 0600) == 0 && writeAll(fd, formatRememberedPlace(place)) && ::fsync(fd) == 0;
-  const int writeErrno = errno;
-  const bool closed = ::close(fd) == 0;
-  // rename() replaces whatever name is at `file`, a symbolic link included, never its target.
-  if (!written || !closed || ::rename(temporary.c_str(), file.c_str()) != 0) {
-    error = "cannot write " + file.string() + ": " + std::strerror(written ? errno : writeErrno);
-    ::unlink(temporary.c_str());
-    return false;
-  }
-  return true;
+  // The pet's own file: a link planted at the path is replaced, never written through.
+  return writeFileAtomically(file, formatRememberedPlace(place), 0600, LinkAtPath::replace, error);
 }
 
 }  // namespace pimsel

@@ -1,4 +1,4 @@
-#include "app/AtomicFile.h"
+#include "sense/AtomicFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,6 +8,14 @@
 #include <cstring>
 
 namespace pimsel {
+
+bool makePrivateFolder(const std::filesystem::path& folder) {
+  struct stat info {};
+  if (::stat(folder.c_str(), &info) == 0) return S_ISDIR(info.st_mode);
+  if (errno != ENOENT || folder.empty() || folder == folder.parent_path()) return false;
+  if (!makePrivateFolder(folder.parent_path())) return false;
+  return ::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
+}
 
 bool writeAllBytes(int fd, std::string_view content) {
   while (!content.empty()) {

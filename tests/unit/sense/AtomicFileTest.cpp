@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "app/AtomicFile.h"
+#include "sense/AtomicFile.h"
 #include "tests/unit/sense/TemporaryHome.h"
 
 namespace pimsel {

@@ -7,6 +7,10 @@
 
 namespace pimsel {
 
+// Makes `folder` and any missing parents the XDG way, private to the user (0700); true when
+// it is a folder afterwards.
+bool makePrivateFolder(const std::filesystem::path& folder);
+
 // Writes all of `content` to `fd`, retrying short writes; false when a write fails.
 bool writeAllBytes(int fd, std::string_view content);
 
