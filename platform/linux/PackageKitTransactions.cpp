@@ -37,6 +37,23 @@ PackageKitTransactions::~PackageKitTransactions() {
   g_object_unref(m_cancellable);
 }
 
+namespace {
+
+// The transaction paths of a one-list tuple: the list's `format` and its items' `item` format
+// tell a signal's strings from a reply's object paths.
+std::vector<std::string> pathsIn(GVariant* tuple, const char* format, const char* item) {
+  std::vector<std::string> paths;
+  GVariantIter* list = nullptr;
+  g_variant_get(tuple, format, &list);
+  const gchar* path = nullptr;
+  while (g_variant_iter_next(list, item, &path))
+    paths.emplace_back(path);
+  g_variant_iter_free(list);
+  return paths;
+}
+
+}  // namespace
+
 bool PackageKitTransactions::roleChangesPackages(std::uint32_t role) {
   return std::find(changingRoles.begin(), changingRoles.end(), role) != changingRoles.end();
 }
@@ -51,14 +68,7 @@ void PackageKitTransactions::changed(GDBusConnection* connection, const char* me
                                      GVariant* parameters) {
   if (member && g_variant_is_of_type(parameters, G_VARIANT_TYPE("(as)"))) {
     // The signal carries the whole list.
-    std::vector<std::string> transactions;
-    GVariantIter* paths = nullptr;
-    g_variant_get(parameters, "(as)", &paths);
-    const gchar* path = nullptr;
-    while (g_variant_iter_next(paths, "&s", &path))
-      transactions.emplace_back(path);
-    g_variant_iter_free(paths);
-    take(connection, std::move(transactions));
+    take(connection, pathsIn(parameters, "(as)", "&s"));
     return;
   }
   g_dbus_connection_call(connection, serviceName, managerPath, serviceName, "GetTransactionList",
@@ -74,13 +84,7 @@ void PackageKitTransactions::onList(GObject* source, GAsyncResult* result, gpoin
     g_error_free(error);
     return;
   }
-  std::vector<std::string> transactions;
-  GVariantIter* paths = nullptr;
-  g_variant_get(reply, "(ao)", &paths);
-  const gchar* path = nullptr;
-  while (g_variant_iter_next(paths, "&o", &path))
-    transactions.emplace_back(path);
-  g_variant_iter_free(paths);
+  std::vector<std::string> transactions = pathsIn(reply, "(ao)", "&o");
   g_variant_unref(reply);
   static_cast<PackageKitTransactions*>(data)->take(G_DBUS_CONNECTION(source),
                                                    std::move(transactions));
