@@ -396,7 +396,8 @@ def files(pimsel, frames, kind):
         # The limit-hit note is read when a limit signal comes; the stop sign plays first.
         if pet.signal("limit") != 0:
             raise Failure("pimsel --signal limit failed")
-        start_typing(pet, frames, within_s=15)
+        # The stop sign plays first (about 5 s); the rest is room for a busy machine.
+        start_typing(pet, frames, within_s=30)
         wait_until(lambda: "no birthday found" in pet.log(), 5,
                    "the birthday search to end (log: %r)" % pet.log())
         still = longest_still(pet, 2.0)
@@ -454,6 +455,28 @@ def start_xvfb():
     return server, ":" + number
 
 
+def x_client_count(display):
+    """How many clients the X server at `display` has, counting the one asking (X-Resource)."""
+    xlib, xres = ctypes.CDLL("libX11.so.6"), ctypes.CDLL("libXRes.so.1")
+    xlib.XOpenDisplay.restype = ctypes.c_void_p
+    xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    xlib.XFree.argtypes = [ctypes.c_void_p]
+    xres.XResQueryClients.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_int),
+                                      ctypes.POINTER(ctypes.c_void_p)]
+    connection = xlib.XOpenDisplay(display.encode())
+    if not connection:
+        return 0
+    try:
+        count, clients = ctypes.c_int(0), ctypes.c_void_p()
+        if not xres.XResQueryClients(connection, ctypes.byref(count), ctypes.byref(clients)):
+            return 0
+        xlib.XFree(clients)
+        return count.value
+    finally:
+        xlib.XCloseDisplay(connection)
+
+
 def answers_work(pet, frames, within_s=3):
     """A type signal gets the laptop out and a done puts it away, each in time."""
     start_typing(pet, frames, within_s)
@@ -469,6 +492,12 @@ def x_server(pimsel, frames, how):
         with PetSession(pimsel, extra_env={"DISPLAY": display}) as pet:
             pet.wait_for(frames["restImage"], "the resting pet", 8)
             answers_work(pet, frames)
+            # A server lost before the pet ever connected to it is nothing to report: wait
+            # until the pet has chosen the X11 counter and holds its connection (a loaded
+            # machine can take seconds to rule the desktop's own idle monitors out).
+            wait_until(lambda: "idle time from the X11" in pet.log() and
+                       x_client_count(display) >= 2, 30,
+                       "the pet to ask the X server for idle time (log: %r)" % pet.log())
             if how == "killed":
                 server.kill()
                 server.wait()

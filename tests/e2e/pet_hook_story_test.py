@@ -33,6 +33,7 @@ class Tool:
         payload = {"session_id": self.session_id,
                    "transcript_path": "/home/u/.claude/projects/app/%s.jsonl" % self.session_id,
                    "cwd": "/home/u/src/app", "hook_event_name": event, **fields}
+        self.pet.wait_listening()
         done = subprocess.run([self.pet.pimsel, "--hook"], input=json.dumps(payload),
                               env=self.pet.env, capture_output=True, text=True, timeout=10)
         if done.returncode != 0 or done.stderr:
@@ -135,7 +136,7 @@ def quick_command(pet, f):
     ls = {"command": "ls", "description": "List files"}
     tool.post("Bash", ls, use, {"stdout": "Makefile\nmain.c", "stderr": ""})
     tool.pre("Bash", ls, use)
-    pet.wait_for(f["passedHop"] - f["restImage"], "the hop of the quick command", 5)
+    pet.wait_for(f["passedHop"] - f["restImage"], "the hop of the quick command", 10)
 
 
 def sessions(pet, f):

@@ -139,6 +139,7 @@ class PetSession:
         self.bus_address_file = os.path.join(self.work, "bus-address")
         self._bus = None
         self._pid = None
+        self._listening_checked = False
         self._tmux_started = False
         self._tmux_server = None
 
@@ -225,6 +226,7 @@ class PetSession:
         self._tmux("new-session", "-d", "-s", "pet", "-x", str(self.cols), "-y", str(self.rows),
                    "sh", "-c", command, check=True)
         self._tmux_started = True
+        self._listening_checked = False
         out = self._tmux("display-message", "-p", "-t", "pet", "#{pid} #{pane_pid}")
         if out.returncode != 0:
             raise Failure("the pet ended at once (status %s): %s"
@@ -289,8 +291,29 @@ class PetSession:
             os.kill(self._pid, _signal.SIGKILL)
         raise Failure("the pet did not end within %.1f s of signal %d" % (within_s, how))
 
+    def wait_listening(self, within_s=10.0):
+        """Waits, once per start, until the pet's hook signals are subscribed on its bus.
+        The pet shows its first frame before its bus connection is made, and a signal sent
+        before its match rule reaches the bus is not delivered to it. Gives up quietly (the
+        bus may be down on purpose), so a test then sees what the pet does without it."""
+        if self._listening_checked:
+            return
+        self._listening_checked = True
+        deadline = time.monotonic() + within_s
+        while time.monotonic() < deadline:
+            rules = subprocess.run(
+                self._as_user(["dbus-send", "--bus=" + self.bus_address, "--print-reply",
+                               "--reply-timeout=1000", "--dest=org.freedesktop.DBus",
+                               "/org/freedesktop/DBus",
+                               "org.freedesktop.DBus.Debug.Stats.GetAllMatchRules"]),
+                env=self.env, capture_output=True, text=True, timeout=5)
+            if rules.returncode != 0 or "interface='com.pimsel'" in rules.stdout:
+                return
+            time.sleep(0.02)
+
     def signal(self, name, timeout_s=10):
         """Runs `pimsel --signal NAME`; returns its exit status."""
+        self.wait_listening()
         return subprocess.run(self._as_user([self.pimsel, "--signal", name]), env=self.env,
                               capture_output=True, timeout=timeout_s).returncode
 
@@ -351,14 +374,22 @@ class PetSession:
     def wait_for(self, frames, what, seconds):
         """Raises Failure unless one of `frames` shows within `seconds`; returns the time."""
         start = time.monotonic()
+        last_picture, last_change, changes = None, start, 0
         while time.monotonic() - start < seconds:
-            if self.decode() in frames:
+            picture = self.decode()
+            if picture in frames:
                 return time.monotonic() - start
+            if picture != last_picture:
+                last_picture, last_change, changes = picture, time.monotonic(), changes + 1
             if not self.alive():
                 raise Failure("the pet ended (status %s) before %s showed; it said: %s"
                               % (self.exit_status(1.0), what, self.stderr().strip()))
             time.sleep(0.02)
-        raise Failure("%s did not show within %.1f s" % (what, seconds))
+        # Enough to tell a frozen pet from a slow story when this fails on a machine far away.
+        raise Failure("%s did not show within %.1f s (the picture changed %d times, last "
+                      "%.1f s before the end; the pet said: %r)"
+                      % (what, seconds, changes, time.monotonic() - last_change,
+                         self.stderr().strip()[-300:]))
 
     def stays_off(self, frames, what, seconds):
         deadline = time.monotonic() + seconds
