@@ -39,7 +39,8 @@ def fail(message):
     sys.exit(1)
 
 
-def wait_until(predicate, what, seconds=5.0):
+# A liveness bound with room for a loaded machine (CI runs the tests two at a time on two cores).
+def wait_until(predicate, what, seconds=15.0):
     deadline = time.monotonic() + seconds
     while time.monotonic() < deadline:
         pump()
