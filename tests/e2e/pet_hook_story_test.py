@@ -14,7 +14,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from pet_session import Failure, PetSession, fail, load_frames  # noqa: E402
+from pet_session import PATIENCE, Failure, PetSession, fail, load_frames  # noqa: E402
 
 CLIPS = ["restImage", "wave", "laptopOut", "typingChunk", "laptopAway", "buttonIn",
          "buttonChunk", "buttonOut", "passedHop", "failedShrug", "alert", "questionAlert",
@@ -76,6 +76,20 @@ BUILD = {"command": "make -j8 test", "description": "Build and run the tests"}
 OK = {"stdout": "all 212 tests passed", "stderr": "", "interrupted": False}
 
 
+def wait_for_each(waits, seconds):
+    """Watches several pets at once for (pet, frames, what): a short clip on one pet is not
+    missed while the other is watched."""
+    waiting = list(waits)
+    seconds *= PATIENCE
+    deadline = time.monotonic() + seconds
+    while waiting:
+        waiting = [(pet, frames, what) for pet, frames, what in waiting
+                   if pet.decode() not in frames]
+        if waiting and time.monotonic() > deadline:
+            raise Failure("%s did not show within %.1f s" % (waiting[0][2], seconds))
+        time.sleep(0.02)
+
+
 def settle(pet, f):
     pet.wait_for(f["wave"] | f["restImage"], "the opening wave", 5)
     pet.wait_for(f["restImage"], "the resting pet", 5)
@@ -112,8 +126,7 @@ def long_commands(pets, f):
         use = tool.new_use()
         tool.pre("Bash", BUILD, use)
         tools.append((tool, use))
-    for pet in pets:
-        pet.wait_for(f["buttonChunk"], "the button", 4)
+    wait_for_each([(pet, f["buttonChunk"], "the button") for pet in pets], 10)
     deadline = time.monotonic() + 30
     while time.monotonic() < deadline:  # the build runs: the button stays, no laptop
         for pet in pets:
@@ -123,8 +136,9 @@ def long_commands(pets, f):
     (tool, use), (other, other_use) = tools
     tool.post("Bash", BUILD, use, OK)
     other.failure("Bash", BUILD, other_use)
-    passing.wait_for(f["passedHop"] - f["failedShrug"], "the hop after a 30 s build", 4)
-    failing.wait_for(f["failedShrug"] - f["passedHop"], "the shrug after a 30 s build", 4)
+    wait_for_each([(passing, f["passedHop"] - f["failedShrug"], "the hop after a 30 s build"),
+                   (failing, f["failedShrug"] - f["passedHop"], "the shrug after a 30 s build")],
+                  10)
 
 
 def quick_command(pet, f):

@@ -35,6 +35,12 @@ class Failure(Exception):
     """A check of the running pet did not hold."""
 
 
+
+# Waits for something the pet must show are liveness bounds. Slow builds (sanitizers) and
+# busy machines stretch them by this factor; a bound that asserts a behaviour's own timing
+# is not a wait and does not use it.
+PATIENCE = float(os.environ.get("PIMSEL_TEST_PATIENCE", "1"))
+
 def fail(message):
     """Ends a test script with one line on standard error and exit status 1."""
     print("FAIL: " + message, file=sys.stderr)
@@ -373,6 +379,7 @@ class PetSession:
 
     def wait_for(self, frames, what, seconds):
         """Raises Failure unless one of `frames` shows within `seconds`; returns the time."""
+        seconds *= PATIENCE
         start = time.monotonic()
         last_picture, last_change, changes = None, start, 0
         while time.monotonic() - start < seconds:
