@@ -13,6 +13,9 @@
 #include "platform/linux/TerminalSurface.h"
 #include "platform/linux/TraySurface.h"
 #include "platform/linux/WindowSurface.h"
+#ifdef PIMSEL_HAS_WAYLAND
+#include "platform/linux/wayland/WaylandSurface.h"
+#endif
 
 namespace pimsel {
 namespace {
@@ -25,16 +28,40 @@ std::string noDisplayReason() {
   return std::string("the X display \"") + display + "\" cannot be opened";
 }
 
-std::unique_ptr<Surface> makeWindow(Display* display, const WindowOptions& window,
-                                    std::string& whyNot) {
+// Why the scale asked for cannot be had; empty when it can.
+std::string badScaleReason(const WindowOptions& window) {
   if (const auto scale = window.scale;
       scale && (*scale < minWindowScale || *scale > maxWindowScale)) {
+    return "the window scale must be a whole number from " + std::to_string(minWindowScale) +
+           " to " + std::to_string(maxWindowScale) + ", not " + std::to_string(*scale);
+  }
+  return {};
+}
+
+std::unique_ptr<Surface> makeWindow(Display* display, const WindowOptions& window,
+                                    std::string& whyNot) {
+  whyNot = badScaleReason(window);
+  if (!whyNot.empty()) {
     XCloseDisplay(display);
-    whyNot = "the window scale must be a whole number from " + std::to_string(minWindowScale) +
-             " to " + std::to_string(maxWindowScale) + ", not " + std::to_string(*scale);
     return nullptr;
   }
   return std::make_unique<WindowSurface>(display, window);
+}
+
+std::unique_ptr<Surface> makeWayland(const WindowOptions& window, std::string& whyNot) {
+  whyNot = badScaleReason(window);
+  if (!whyNot.empty()) return nullptr;
+#ifdef PIMSEL_HAS_WAYLAND
+  return WaylandSurface::open(window, whyNot);
+#else
+  whyNot = "this pimsel was built without Wayland support";
+  return nullptr;
+#endif
+}
+
+bool waylandDisplayNamed() {
+  const char* name = std::getenv("WAYLAND_DISPLAY");
+  return name && *name;
 }
 
 std::function<void(const std::string&)> noticeOf(const SurfaceWiring& wiring) {
@@ -99,6 +126,12 @@ std::unique_ptr<Surface> makeSurface(SurfaceKind kind, const WindowOptions& wind
   whyNot.clear();
   switch (kind) {
     case SurfaceKind::automatic:
+      // A compositor without the layer shell (GNOME) leaves the pet to XWayland's window.
+      if (waylandDisplayNamed()) {
+        if (auto surface = makeWayland(window, whyNot)) return surface;
+        if (!badScaleReason(window).empty()) return nullptr;
+        whyNot.clear();
+      }
       if (Display* display = XOpenDisplay(nullptr)) return makeWindow(display, window, whyNot);
       if (isatty(STDOUT_FILENO)) {
         const std::string unfit = terminalUnfitReason();
@@ -106,6 +139,8 @@ std::unique_ptr<Surface> makeSurface(SurfaceKind kind, const WindowOptions& wind
         std::fprintf(stderr, "pimsel: %s; running without a picture\n", unfit.c_str());
       }
       return std::make_unique<NullSurface>();
+    case SurfaceKind::wayland:
+      return makeWayland(window, whyNot);
     case SurfaceKind::window:
       if (Display* display = XOpenDisplay(nullptr)) return makeWindow(display, window, whyNot);
       whyNot = noDisplayReason();

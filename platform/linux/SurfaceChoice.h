@@ -9,10 +9,12 @@
 
 namespace pimsel {
 
-// Where to show the pet. `automatic` takes the window when an X display answers, else the
-// terminal when standard output is one, else nothing. `tray` puts it in the panel's status
-// area and shows it as `automatic` does while no panel takes it (one line on stderr says so).
-enum class SurfaceKind { automatic, window, terminal, tray, none };
+// Where to show the pet. `automatic` takes the Wayland layer surface when WAYLAND_DISPLAY
+// names a compositor that offers the layer shell, else the window when an X display answers
+// (XWayland on GNOME), else the terminal when standard output is one, else nothing. `tray` puts it
+// in the panel's status area and shows it as `automatic` does while no panel takes it (one line on
+// stderr says so).
+enum class SurfaceKind { automatic, wayland, window, terminal, tray, none };
 
 // Window scales outside this range make no sense on any screen.
 inline constexpr int minWindowScale = 1;

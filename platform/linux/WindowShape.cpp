@@ -74,6 +74,16 @@ WindowShape WindowShape::of(std::span<const std::uint8_t> alpha, int width, int 
   return shape;
 }
 
+WindowShape WindowShape::ofArgb(const unsigned char* pixels, int width, int height, int stride) {
+  std::vector<std::uint8_t> alpha(std::size_t(width) * std::size_t(height));
+  for (int y = 0; y < height; ++y) {
+    const auto* row = reinterpret_cast<const std::uint32_t*>(pixels + std::size_t(y) * stride);
+    for (int x = 0; x < width; ++x)
+      alpha[std::size_t(y) * std::size_t(width) + std::size_t(x)] = std::uint8_t(row[x] >> 24);
+  }
+  return of(alpha, width, height);
+}
+
 bool WindowShape::contains(int x, int y) const {
   if (x < 0 || y < 0 || x >= m_width || y >= m_height) return false;
   const std::uint8_t byte =

@@ -17,6 +17,9 @@ class WindowShape {
 
   // `alpha` holds `width` × `height` opacities, row by row.
   static WindowShape of(std::span<const std::uint8_t> alpha, int width, int height);
+  // The same for a picture of premultiplied 32-bit ARGB pixels in this machine's byte order
+  // (cairo's and Wayland's), rows `stride` bytes apart.
+  static WindowShape ofArgb(const unsigned char* pixels, int width, int height, int stride);
 
   int width() const { return m_width; }
   int height() const { return m_height; }

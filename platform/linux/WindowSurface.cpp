@@ -103,20 +103,11 @@ bool isClickButton(unsigned int button) {
   return button >= Button1 && button <= Button3;
 }
 
-// The outline of the picture drawn in `surface`, an ARGB32 image whose alpha is the top byte
-// of each 32-bit pixel.
+// The outline of the picture drawn in `surface`, an ARGB32 image.
 std::shared_ptr<const WindowShape> outlineOf(cairo_surface_t* surface) {
-  const int width = cairo_image_surface_get_width(surface);
-  const int height = cairo_image_surface_get_height(surface);
-  const int stride = cairo_image_surface_get_stride(surface);
-  const unsigned char* data = cairo_image_surface_get_data(surface);
-  std::vector<std::uint8_t> alpha(std::size_t(width) * std::size_t(height));
-  for (int y = 0; y < height; ++y) {
-    const auto* row = reinterpret_cast<const std::uint32_t*>(data + std::size_t(y) * stride);
-    for (int x = 0; x < width; ++x)
-      alpha[std::size_t(y) * std::size_t(width) + std::size_t(x)] = std::uint8_t(row[x] >> 24);
-  }
-  return std::make_shared<const WindowShape>(WindowShape::of(alpha, width, height));
+  return std::make_shared<const WindowShape>(WindowShape::ofArgb(
+      cairo_image_surface_get_data(surface), cairo_image_surface_get_width(surface),
+      cairo_image_surface_get_height(surface), cairo_image_surface_get_stride(surface)));
 }
 
 }  // namespace

@@ -1,15 +1,15 @@
 // Shows a known picture on a surface and records presses, for the surface tests.
 //
-//   surface_driver [--surface automatic|window|terminal|none] [--scale N] [--boxed]
+//   surface_driver [--surface automatic|wayland|window|terminal|none] [--scale N] [--boxed]
 //                  [--place-file FILE] [--log FILE] [--exit-on-press]
 //
 // It shows a second picture, then the known one, then each once more, so that the last
 // picture on screen is drawn over an earlier one. It writes "pid N" to the log at start, then
-// "window ID" and "scale N" for a window and "ready", "pressed" for each press, and "stopped"
-// after SIGINT or SIGTERM, when the surface has been destroyed. Without --scale a window
-// follows the display's DPI; --place-file is where it remembers the place it is dragged to.
-// With --exit-on-press the first press calls exit(0) while the surface lives. A surface that
-// cannot be had exits with status 2 and the reason on stderr.
+// "window ID" and "scale N" for a window or "wayland" and "scale N" for a layer surface, and
+// "ready", "pressed" for each press, and "stopped" after SIGINT or SIGTERM, when the surface has
+// been destroyed. Without --scale a window follows the display's DPI; --place-file is where it
+// remembers the place it is dragged to. With --exit-on-press the first press calls exit(0) while
+// the surface lives. A surface that cannot be had exits with status 2 and the reason on stderr.
 #include <glib-unix.h>
 #include <glib.h>
 #include <unistd.h>
@@ -24,6 +24,9 @@
 
 #include "platform/linux/SurfaceChoice.h"
 #include "platform/linux/WindowSurface.h"
+#ifdef PIMSEL_HAS_WAYLAND
+#include "platform/linux/wayland/WaylandSurface.h"
+#endif
 #include "render/Canvas.h"
 #include "tests/integration/SurfaceGoldenPicture.h"
 
@@ -62,6 +65,8 @@ bool parse(int argc, char** argv, Options& options) {
       const std::string kind = argv[++i];
       if (kind == "automatic") {
         options.kind = SurfaceKind::automatic;
+      } else if (kind == "wayland") {
+        options.kind = SurfaceKind::wayland;
       } else if (kind == "window") {
         options.kind = SurfaceKind::window;
       } else if (kind == "terminal") {
@@ -110,6 +115,12 @@ gboolean showNext(gpointer data) {
     note("window " + std::to_string(window->windowId()));
     note("scale " + std::to_string(window->scale()));
   }
+#ifdef PIMSEL_HAS_WAYLAND
+  if (auto* layer = dynamic_cast<WaylandSurface*>(run->surface)) {
+    note("wayland");
+    note("scale " + std::to_string(layer->scale()));
+  }
+#endif
   note("ready");
   return G_SOURCE_REMOVE;
 }
