@@ -340,38 +340,39 @@ void WaylandSurface::pointerLeft() {
 void WaylandSurface::pointerMoved(double x, double y) {
   m_pointerX = x;
   m_pointerY = y;
-  if (!m_press) return;
-  // Relative to the output's top-right corner, through the margins the surface has now.
-  const double dx = (x - m_margins.right) - m_press->pointerX;
-  const double dy = (y + m_margins.top) - m_press->pointerY;
-  if (!m_press->dragging && dx * dx + dy * dy > dragThreshold * dragThreshold) {
-    m_press->dragging = true;
-  }
-  if (!m_press->dragging) return;
-  std::optional<ScreenPoint> limit;
-  if (m_outputSize) limit = ScreenPoint{m_outputSize->x - m_width, m_outputSize->y - m_height};
-  const LayerMargins moved =
-      dragMargins(m_press->margins, static_cast<int>(dx), static_cast<int>(dy), limit);
-  if (moved == m_margins) return;
-  m_margins = moved;
-  zwlr_layer_surface_v1_set_margin(m_layerSurface, m_margins.top, m_margins.right, 0, 0);
-  wl_surface_commit(m_surface);
+  if (!m_press || m_press->dragging) return;
+  const double dx = x - m_press->pointerX;
+  const double dy = y - m_press->pointerY;
+  m_press->dragging = dx * dx + dy * dy > dragThreshold * dragThreshold;
 }
 
 void WaylandSurface::button(std::uint32_t button, bool pressed) {
   if (pressed) {
     if (m_press || !m_pointerInside || !isClickButton(button)) return;
-    m_press = Press{m_pointerX - m_margins.right, m_pointerY + m_margins.top, m_margins, false};
+    m_press = Press{m_pointerX, m_pointerY, false};
     return;
   }
   if (!m_press) return;
   const Press press = *m_press;
   m_press.reset();
-  if (press.dragging) {
-    rememberPlace();
-  } else if (m_pressHandler) {
-    m_pressHandler();
+  if (!press.dragging) {
+    if (m_pressHandler) m_pressHandler();
+    return;
   }
+  // The surface moves once the drag ends, not along with it. Wayland gives no pointer position
+  // on the output, only one relative to the surface, and compositors differ on whether that is
+  // the surface's place when the button went down (sway) or where it has been moved since.
+  // Kept still, the surface is the same reference for both.
+  std::optional<ScreenPoint> limit;
+  if (m_outputSize) limit = ScreenPoint{m_outputSize->x - m_width, m_outputSize->y - m_height};
+  const LayerMargins moved = dragMargins(m_margins, static_cast<int>(m_pointerX - press.pointerX),
+                                         static_cast<int>(m_pointerY - press.pointerY), limit);
+  if (moved == m_margins) return;
+  m_margins = moved;
+  zwlr_layer_surface_v1_set_margin(m_layerSurface, m_margins.top, m_margins.right, 0, 0);
+  wl_surface_commit(m_surface);
+  wl_display_flush(m_display);
+  rememberPlace();
 }
 
 void WaylandSurface::rememberPlace() {

@@ -35,7 +35,8 @@ namespace pimsel {
 // pixels outside the pet stay transparent and take no input, holes in the face filled black;
 // boxed, it is the whole black rectangle. Each frame is drawn once into a shared-memory buffer
 // kept for reuse, and only the part that changed is damaged. A press and release without a
-// drag is a press; a drag moves it by its margins, remembered in the window's place file.
+// drag is a press; a drag moves it by its margins when the button comes up, remembered in the
+// window's place file.
 // Events are read from GLib's default main context; the process exits when the compositor goes.
 class WaylandSurface final : public Surface {
  public:
@@ -63,9 +64,8 @@ class WaylandSurface final : public Surface {
     std::shared_ptr<const WindowShape> shape;
   };
   struct Press {
-    double pointerX = 0;  // relative to the output's top-right corner
+    double pointerX = 0;  // surface-local
     double pointerY = 0;
-    LayerMargins margins;
     bool dragging = false;
   };
 
