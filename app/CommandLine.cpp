@@ -23,9 +23,9 @@ std::optional<std::string> valueAfter(const std::vector<std::string>& arguments,
 
 // Options that stand alone, and options that take the next argument as their value.
 constexpr std::string_view flags[] = {
-    "--help",  "-h",           "--version", "--quit",          "--birthday",       "--night",
-    "--music", "--lowbattery", "--demo",    "--demo-all",      "--window",         "--terminal",
-    "--tray",  "--boxed",      "--hook",    "--install-hooks", "--uninstall-hooks"};
+    "--help",  "-h",           "--version", "--quit",          "--birthday",        "--night",
+    "--music", "--lowbattery", "--demo",    "--demo-all",      "--window",          "--terminal",
+    "--tray",  "--boxed",      "--hook",    "--install-hooks", "--uninstall-hooks", "--wayland"};
 // "--statusline" takes the user's own status-line command when one follows.
 constexpr std::string_view optionsWithValue[] = {"--render", "--signal", "--scale", "--autostart",
                                                  "--statusline"};
@@ -69,11 +69,13 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
   line.signalName = valueAfter(arguments, "--signal", seen);
   if (seen && !line.signalName) line.error = "--signal needs a signal name";
 
+  const bool wayland = hasFlag(arguments, "--wayland");
   const bool window = hasFlag(arguments, "--window");
   const bool terminal = hasFlag(arguments, "--terminal");
   const bool tray = hasFlag(arguments, "--tray");
-  if (int(window) + int(terminal) + int(tray) > 1)
-    line.error = "--window, --terminal and --tray exclude each other";
+  if (int(wayland) + int(window) + int(terminal) + int(tray) > 1)
+    line.error = "--wayland, --window, --terminal and --tray exclude each other";
+  if (wayland) line.surface = SurfaceRequest::wayland;
   if (window) line.surface = SurfaceRequest::window;
   if (terminal) line.surface = SurfaceRequest::terminal;
   if (tray) line.surface = SurfaceRequest::tray;
@@ -110,6 +112,8 @@ std::string usageText() {
   return R"(Usage: pimsel [OPTION]...
 A tiny pixel-art pet that acts out what your AI coding assistant and your computer are doing.
 
+  --wayland           show the pet above all windows in a corner of a Wayland desktop (needs
+                      a compositor with the layer shell: sway, Hyprland, river, labwc, KDE)
   --window            show the pet in a small always-on-top window (needs an X display)
   --terminal          show the pet in this terminal
   --tray              show the pet in the panel's status area (a StatusNotifierItem)
@@ -136,8 +140,10 @@ A tiny pixel-art pet that acts out what your AI coding assistant and your comput
   -h, --help          show this help and exit
   --version           show the version and exit
 
-Without --window, --terminal or --tray the pet opens a window when an X display answers, else
-draws in the terminal when standard output is one, else runs without showing anything.
+Without --wayland, --window, --terminal or --tray the pet takes the Wayland corner when the
+compositor offers the layer shell, else opens a window when an X display answers (XWayland on
+GNOME), else draws in the terminal when standard output is one, else runs without showing
+anything.
 One pet runs per session: starting another one says so and exits.
 Hook signals: working done attention question limit type read surf command passed
 failed agents agentsback.

@@ -6,7 +6,7 @@
 
 namespace pimsel {
 
-enum class SurfaceRequest { automatic, window, terminal, tray };
+enum class SurfaceRequest { automatic, wayland, window, terminal, tray };
 
 // What the command line asks for. Flags are whole arguments compared exactly, in any
 // position; anything unknown is ignored, and named in `unknown` so the user hears of a typo.

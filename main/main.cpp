@@ -81,6 +81,8 @@ void tellSurfaceNotice(const std::string& line) {
 
 SurfaceKind surfaceKindFor(SurfaceRequest request) {
   switch (request) {
+    case SurfaceRequest::wayland:
+      return SurfaceKind::wayland;
     case SurfaceRequest::window:
       return SurfaceKind::window;
     case SurfaceRequest::terminal:

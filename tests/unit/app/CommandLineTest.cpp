@@ -71,6 +71,11 @@ INSTANTIATE_TEST_SUITE_P(
              .signalName = "done",
              .unknown = {"--termnial"}},
         Case{.name = "window", .arguments = {"--window"}, .surface = SurfaceRequest::window},
+        Case{.name = "wayland", .arguments = {"--wayland"}, .surface = SurfaceRequest::wayland},
+        Case{.name = "waylandAndWindow",
+             .arguments = {"--wayland", "--window"},
+             .surface = SurfaceRequest::window,
+             .error = true},
         Case{.name = "terminalAnywhere",
              .arguments = {"x", "--terminal", "y"},
              .surface = SurfaceRequest::terminal,
@@ -121,9 +126,9 @@ TEST(CommandLine, OutfitFlagsAndHelp) {
   EXPECT_TRUE(line.birthday && line.night && line.music && line.lowBattery && line.help);
   EXPECT_FALSE(parseCommandLine({"--version"}).help);
   EXPECT_TRUE(parseCommandLine({"--version"}).version);
-  for (const char* option :
-       {"--window", "--terminal", "--tray", "--scale", "--boxed", "--demo", "--demo-all",
-        "--render", "--signal", "--quit", "--autostart", "--help", "--version", "--statusline"}) {
+  for (const char* option : {"--wayland", "--window", "--terminal", "--tray", "--scale", "--boxed",
+                             "--demo", "--demo-all", "--render", "--signal", "--quit",
+                             "--autostart", "--help", "--version", "--statusline"}) {
     EXPECT_NE(usageText().find(option), std::string::npos) << option;
   }
 }
