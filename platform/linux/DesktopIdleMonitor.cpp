@@ -60,10 +60,14 @@ std::vector<CachedIdleAnswer::Question> logindQuestions() {
 }  // namespace
 
 DesktopIdleMonitor::DesktopIdleMonitor(std::unique_ptr<IdleMonitor> x11, bool hasX11,
-                                       std::function<void(std::string_view)> report)
+                                       std::function<void(std::string_view)> report,
+                                       [[maybe_unused]] std::chrono::milliseconds notifyAfter)
     : m_x11(std::move(x11)),
       m_hasX11(hasX11 && m_x11),
       m_report(std::move(report)),
+#ifdef PIMSEL_HAS_WAYLAND
+      m_wayland(WaylandIdleWatch::connect(notifyAfter)),
+#endif
       m_screenSaver(screenSaverQuestions(), screenSaverRefreshSeconds),
       m_logind(logindQuestions(), logindRefreshSeconds),
       m_sessionBus(Bus::session,
@@ -80,7 +84,8 @@ DesktopIdleMonitor::DesktopIdleMonitor(std::unique_ptr<IdleMonitor> x11, bool ha
       m_systemBus(Bus::system, [this](GDBusConnection* connection) { m_logind.start(connection); }),
       m_hasSessionBus(!AsyncBusLink::addressOf(Bus::session).empty()),
       m_hasSystemBus(!AsyncBusLink::addressOf(Bus::system).empty()),
-      m_startedAt(monotonicSeconds()) {}
+      m_startedAt(monotonicSeconds()) {
+}
 
 DesktopIdleMonitor::~DesktopIdleMonitor() {
   if (m_mutterNameWatch) g_bus_unwatch_name(m_mutterNameWatch);
@@ -103,6 +108,9 @@ void DesktopIdleMonitor::onMutterVanished(GDBusConnection*, const gchar*, gpoint
 double DesktopIdleMonitor::userIdleSeconds() {
   const std::optional<Source> source = choose();
   switch (source.value_or(m_hasX11 ? Source::x11 : Source::none)) {
+    case Source::waylandIdleNotify:
+    case Source::kdeIdle:
+      return m_wayland->idleSeconds();
     case Source::mutter:
       return m_mutter.idleSeconds();
     case Source::screenSaver:
@@ -124,6 +132,10 @@ void DesktopIdleMonitor::retryIfDisconnected() {
 
 const char* DesktopIdleMonitor::nameOf(Source source) {
   switch (source) {
+    case Source::waylandIdleNotify:
+      return "the Wayland compositor's idle notifications (ext-idle-notify-v1)";
+    case Source::kdeIdle:
+      return "the Wayland compositor's idle notifications (org_kde_kwin_idle)";
     case Source::mutter:
       return "GNOME's idle monitor (org.gnome.Mutter.IdleMonitor)";
     case Source::screenSaver:
@@ -148,11 +160,19 @@ std::optional<DesktopIdleMonitor::Source> DesktopIdleMonitor::choose() {
     return state;
   };
   std::optional<Source> chosen;
+  const IdleSourceState wayland =
+      m_wayland ? stateOf(true, m_wayland->state()) : IdleSourceState::silent;
   const IdleSourceState mutter = stateOf(m_hasSessionBus, m_mutter.state());
   const IdleSourceState saver = stateOf(m_hasSessionBus, m_screenSaver.state());
   const IdleSourceState logind = stateOf(m_hasSystemBus, m_logind.state());
-  if (mutter == IdleSourceState::asking) return std::nullopt;
-  if (mutter == IdleSourceState::answers) {
+  if (wayland == IdleSourceState::asking) return std::nullopt;
+  if (wayland == IdleSourceState::answers) {
+    chosen = m_wayland->protocol() == WaylandIdleWatch::Protocol::idleNotify
+                 ? Source::waylandIdleNotify
+                 : Source::kdeIdle;
+  } else if (mutter == IdleSourceState::asking) {
+    return std::nullopt;
+  } else if (mutter == IdleSourceState::answers) {
     chosen = Source::mutter;
   } else if (saver == IdleSourceState::asking) {
     return std::nullopt;

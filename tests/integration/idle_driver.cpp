@@ -1,8 +1,9 @@
 // Drives the desktop idle monitor for idle_sources_test.sh: prints the source it chose, then
 // the whole idle seconds each time they change, until SIGTERM.
 //
-//   idle_driver [--x11 SECONDS]   with --x11, an X display counts as named and its counter
-//                                 stands still at SECONDS
+//   idle_driver [--x11 SECONDS] [--wayland-after MS]
+//     with --x11, an X display counts as named and its counter stands still at SECONDS;
+//     --wayland-after asks a Wayland compositor to tell idleness after MS milliseconds
 #include <glib-unix.h>
 #include <glib.h>
 
@@ -46,11 +47,14 @@ gboolean quit(gpointer loop) {
 
 int main(int argc, char** argv) {
   std::unique_ptr<pimsel::IdleMonitor> x11;
+  std::chrono::milliseconds waylandAfter = pimsel::DesktopIdleMonitor::waylandNotifyAfter;
   for (int i = 1; i < argc; ++i) {
     if (std::string_view(argv[i]) == "--x11" && i + 1 < argc) {
       x11 = std::make_unique<FixedX11Counter>(std::atof(argv[++i]));
+    } else if (std::string_view(argv[i]) == "--wayland-after" && i + 1 < argc) {
+      waylandAfter = std::chrono::milliseconds(std::atol(argv[++i]));
     } else {
-      std::fprintf(stderr, "usage: idle_driver [--x11 SECONDS]\n");
+      std::fprintf(stderr, "usage: idle_driver [--x11 SECONDS] [--wayland-after MS]\n");
       return 2;
     }
   }
@@ -59,8 +63,9 @@ int main(int argc, char** argv) {
   g_unix_signal_add(SIGINT, quit, loop);
   {
     const bool hasX11 = x11 != nullptr;
-    pimsel::DesktopIdleMonitor idle(std::move(x11), hasX11,
-                                    [](std::string_view message) { say(std::string(message)); });
+    pimsel::DesktopIdleMonitor idle(
+        std::move(x11), hasX11, [](std::string_view message) { say(std::string(message)); },
+        waylandAfter);
     Watch watch{&idle};
     // The test asks as often as the pet's scheduler might, and more.
     g_timeout_add(
