@@ -11,3 +11,9 @@ add_executable(wayland_pointer ${CMAKE_CURRENT_LIST_DIR}/wayland/wayland_pointer
                                ${wayland_pointer_code})
 target_include_directories(wayland_pointer PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/wayland-test-protocols)
 target_link_libraries(wayland_pointer PRIVATE PkgConfig::WAYLAND_CLIENT)
+
+add_test(NAME surfaces.wayland
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/surface_wayland_test.sh
+                 $<TARGET_FILE:surface_driver> $<TARGET_FILE:wayland_pointer>)
+set_tests_properties(surfaces.wayland PROPERTIES LABELS integration TIMEOUT 120
+                     SKIP_RETURN_CODE 77)
