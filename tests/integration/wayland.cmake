@@ -17,3 +17,9 @@ add_test(NAME surfaces.wayland
                  $<TARGET_FILE:surface_driver> $<TARGET_FILE:wayland_pointer>)
 set_tests_properties(surfaces.wayland PROPERTIES LABELS integration TIMEOUT 120
                      SKIP_RETURN_CODE 77)
+
+add_test(NAME surfaces.wayland_idle
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/wayland_idle_test.sh
+                 $<TARGET_FILE:idle_driver> $<TARGET_FILE:wayland_pointer>)
+set_tests_properties(surfaces.wayland_idle PROPERTIES LABELS integration TIMEOUT 90
+                     SKIP_RETURN_CODE 77)
