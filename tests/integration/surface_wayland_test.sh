@@ -3,13 +3,15 @@
 # top-right corner with a 32-pixel margin, showing the pet's own outline over the desktop; a
 # click on the pet is one press and one beside it none; a drag moves it and a restart keeps the
 # place; boxed it is the black rectangle; the automatic choice takes the X window with only an
-# X display; without a compositor --surface wayland says why; and the compositor's end ends
-# the surface's process with one line.
-#   surface_wayland_test.sh PATH/TO/surface_driver PATH/TO/wayland_pointer
+# X display; without a compositor --surface wayland says why; the real pet takes the corner and
+# its idle time from the compositor; and the compositor's end ends the surface's process with
+# one line.
+#   surface_wayland_test.sh PATH/TO/surface_driver PATH/TO/wayland_pointer PATH/TO/pimsel
 set -euo pipefail
 
 driver=$1
 pointer=$2
+pimsel=$3
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=wayland_lib.sh
 source "$here/wayland_lib.sh"
@@ -123,7 +125,30 @@ fi
 grep -q "WAYLAND_DISPLAY is not set" "$work/nowayland.err" ||
   fail "no reason: $(cat "$work/nowayland.err")"
 
+# --- The real pet, started as a user would: the corner shows it, the log says the idle time
+# comes from the compositor.
+stop_driver
+home=$work/home
+env -u DISPLAY -u DBUS_SESSION_BUS_ADDRESS HOME="$home" XDG_STATE_HOME="$home/state" \
+  XDG_CONFIG_HOME="$home/config" DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/no-bus" \
+  "$pimsel" </dev/null >"$work/pet.out" 2>&1 &
+pet_pid=$!
+pids+=("$pet_pid")
+pet_log=$home/state/pimsel/Pimsel.log
+wait_for "grep -qs 'idle time from the Wayland compositor.s idle notifications (org_kde_kwin_idle)' $pet_log" 20
+corner=$((output_width - width - 32))
+pet_shows() {
+  shoot "$corner" 32 "$width" "$height" "$work/pet.rgb"
+  # Anything but the desktop's own colour in the corner is the pet.
+  od -An -v -tu1 -w3 "$work/pet.rgb" >"$work/pet.txt"
+  grep -vqx " *$red *$green *$blue" "$work/pet.txt"
+}
+wait_for pet_shows 10
+kill -TERM "$pet_pid"
+wait "$pet_pid" || fail "the pet did not end cleanly: $(cat "$work/pet.out")"
+
 # --- The compositor goes away: one line on stderr and exit status 1.
+start_driver --scale "$scale"
 kill "$sway_pid"
 status=0
 wait "$driver_pid" || status=$?

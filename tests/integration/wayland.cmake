@@ -14,7 +14,8 @@ target_link_libraries(wayland_pointer PRIVATE PkgConfig::WAYLAND_CLIENT)
 
 add_test(NAME surfaces.wayland
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/surface_wayland_test.sh
-                 $<TARGET_FILE:surface_driver> $<TARGET_FILE:wayland_pointer>)
+                 $<TARGET_FILE:surface_driver> $<TARGET_FILE:wayland_pointer>
+                 $<TARGET_FILE:pimsel>)
 set_tests_properties(surfaces.wayland PROPERTIES LABELS integration TIMEOUT 120
                      SKIP_RETURN_CODE 77)
 
