@@ -34,7 +34,9 @@ namespace pimsel {
 // output, never taking the keyboard. Shaped like the X11 window, each frame's transparent
 // pixels outside the pet stay transparent and take no input, holes in the face filled black;
 // boxed, it is the whole black rectangle. Each frame is drawn once into a shared-memory buffer
-// kept for reuse, and only the part that changed is damaged. A press and release without a
+// kept for reuse, and only the part that changed is damaged. Frames are committed as the pet's
+// own timer shows them, never waiting for the compositor's frame callbacks, so a compositor
+// that is slow or has the output off cannot hold the pet back. A press and release without a
 // drag is a press; a drag moves it by its margins when the button comes up, remembered in the
 // window's place file.
 // Events are read from GLib's default main context; the process exits when the compositor goes.
