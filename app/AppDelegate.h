@@ -64,6 +64,9 @@ class AppDelegate {
   // The assistant's application element, asked to expose its whole tree; null when it does
   // not run.
   AxElement claudeAX();
+  // Without the desktop assistant: brings forward the window of the session that waits for
+  // the user (else the one last heard); false when there is none, or none is left open.
+  bool bringForwardSessionWindow();
 
   // Frame player.
   bool isNight() const;

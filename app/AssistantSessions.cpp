@@ -40,6 +40,22 @@ bool anyAsksForAttention(const AssistantSessions& sessions) {
                      [](const auto& entry) { return entry.second.askedForAttention; });
 }
 
+std::optional<std::uint64_t> windowToBringForward(const AssistantSessions& sessions) {
+  const AssistantSession* chosen = nullptr;
+  const auto later = [](const AssistantSession& a, const AssistantSession& b) {
+    if (a.lastAttention != b.lastAttention) return a.lastAttention > b.lastAttention;
+    return a.lastHeard > b.lastHeard;
+  };
+  for (const auto& [key, session] : sessions)
+    if (session.window && (!chosen || later(session, *chosen))) chosen = &session;
+  return chosen ? chosen->window : std::nullopt;
+}
+
+void forgetWindow(AssistantSessions& sessions, std::uint64_t window) {
+  for (auto& [key, session] : sessions)
+    if (session.window == window) session.window.reset();
+}
+
 std::optional<Instant> latestWork(const AssistantSessions& sessions, Instant now) {
   std::optional<Instant> latest;
   for (const auto& [key, session] : sessions)

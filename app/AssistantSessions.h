@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
@@ -24,6 +25,8 @@ struct AssistantSession {
   // Tool uses whose "command" came, and results that came before their "command".
   std::deque<std::string> startedCommands;
   std::deque<std::pair<std::string, bool>> earlyResults;  // tool use id, passed
+  // The desktop window it runs in, as its latest signal that named one said.
+  std::optional<std::uint64_t> window;
 };
 
 // Sessions by id. "" is the anonymous session: signals that carry no id.
@@ -57,6 +60,13 @@ void keepRecent(std::deque<T>& list, T item) {
   list.push_back(std::move(item));
   if (list.size() > maxTrackedCommands) list.pop_front();
 }
+
+// The window a tap brings forward: that of the session that last asked for attention, else
+// that of the session last heard from, among the sessions whose window is known.
+std::optional<std::uint64_t> windowToBringForward(const AssistantSessions& sessions);
+
+// Forgets `window` wherever it is kept (it has closed).
+void forgetWindow(AssistantSessions& sessions, std::uint64_t window);
 
 // The latest work stamp among the sessions that work at `now`; none when none works.
 std::optional<Instant> latestWork(const AssistantSessions& sessions, Instant now);

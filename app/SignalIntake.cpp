@@ -35,6 +35,7 @@ void AppDelegate::signal(const std::string& name, const HookSignalOrigin& origin
   if (!known) return;
   AssistantSession& session = sessionFor(sessions, usableId(origin.session), now);
   session.lastHeard = now;
+  if (origin.window) session.window = origin.window;
   // Hook events run as processes of their own and may arrive out of order. Their moments
   // put them back: what a session did before its last "done" is over. (A moment from the
   // future counts as now.)

@@ -25,12 +25,26 @@ void AppDelegate::tapped() {
 }
 
 void AppDelegate::singleTap() {
-  if (claudeInFront()) {
-    tuckAwayClaude();
-  } else {
-    bringUpClaude();
+  if (!bringForwardSessionWindow()) {
+    if (claudeInFront()) {
+      tuckAwayClaude();
+    } else {
+      bringUpClaude();
+    }
   }
   react();
+}
+
+bool AppDelegate::bringForwardSessionWindow() {
+  // The desktop assistant, running or installed, keeps the tap for itself.
+  AssistantControl& assistant = m_services.assistant;
+  if (assistant.runningProcess() || assistant.applicationLocation()) return false;
+  // A closed window is dropped and the next one tried: another session may still have one.
+  while (const std::optional<std::uint64_t> window = windowToBringForward(sessions)) {
+    if (assistant.bringWindowForward(*window)) return true;
+    forgetWindow(sessions, *window);
+  }
+  return false;
 }
 
 void AppDelegate::doubleTap() {

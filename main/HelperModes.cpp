@@ -16,13 +16,14 @@
 #include <string>
 #include <vector>
 
-#include "sense/AtomicFile.h"
 #include "app/AutostartEntry.h"
 #include "app/HookEvents.h"
 #include "app/HookSettings.h"
 #include "app/SettingsFile.h"
 #include "app/StatusLine.h"
 #include "platform/linux/HookSignalSender.h"
+#include "platform/linux/SessionWindowFinder.h"
+#include "sense/AtomicFile.h"
 #include "sense/UntrustedFile.h"
 #include "sense/UntrustedJson.h"
 #include "sense/UserFolders.h"
@@ -35,6 +36,9 @@ namespace fs = std::filesystem;
 // What the tool hands over is small; more than this is not one of its events.
 constexpr std::size_t inputLimit = 4 * 1024 * 1024;
 constexpr mode_t privateFile = 0600;
+// The tool waits for every hook; a local X server answers the window lookup in a few
+// milliseconds, and one that does not answer in this time costs the pet only the window.
+constexpr std::chrono::milliseconds windowLookupBound{250};
 
 // All of `in`, or none when it is longer than `inputLimit`.
 std::optional<std::string> readCapped(std::istream& in) {
@@ -220,7 +224,8 @@ int runHookMode(std::istream& in) {
                                                privateFile, LinkAtPath::replace, error))
       std::cerr << "pimsel: cannot keep the limit-hit note: " << error << "\n";
   }
-  const HookSignalOrigin origin{action->session, eventTime, action->toolUseId};
+  const HookSignalOrigin origin{action->session, eventTime, action->toolUseId,
+                                findSessionWindow(windowLookupBound)};
   if (!emitHookSignals(action->signals, origin, error))
     std::cerr << "pimsel: cannot send the signal: " << error << "\n";
   return 0;

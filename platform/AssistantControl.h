@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -22,6 +23,10 @@ class AssistantControl {
   // Opens the application at `location` and activates it: launches it when it does not run,
   // brings it to the front when it does.
   virtual void openApplication(const std::string& location) = 0;
+
+  // Brings another program's top-level window forward for the user: shows its desktop,
+  // restores it when minimised, raises and focuses it. False when the window is gone.
+  virtual bool bringWindowForward(std::uint64_t window) = 0;
 };
 
 }  // namespace pimsel

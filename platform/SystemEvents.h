@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -12,6 +13,9 @@ struct HookSignalOrigin {
   std::string session;           // the assistant's session id; empty: the anonymous session
   std::optional<double> sentAt;  // when its hook event happened (seconds since 1970, UTC)
   std::string toolUseId;         // the tool use it belongs to
+  // The desktop window (an X11 window id) the session runs in; none when it has none or the
+  // hook could not tell.
+  std::optional<std::uint64_t> window;
 };
 
 // Notifications from the desktop session. Every handler runs on the main thread.

@@ -234,11 +234,12 @@ void DBusSystemEvents::onHookSignal(GDBusConnection*, const gchar*, const gchar*
                                     const gchar* member, GVariant* parameters, gpointer self) {
   auto* events = static_cast<DBusSystemEvents*>(self);
   if (!events->m_hookNames.contains(member)) return;
-  // The arguments, each optional: the session id, the moment of the hook event and the tool
-  // use id. A signal without them, or with arguments of another shape, tells nothing.
+  // The arguments, each optional: the session id, the moment of the hook event, the tool use
+  // id and the window the session runs in. A signal without them, or with arguments of
+  // another shape, tells nothing.
   HookSignalOrigin origin;
   const gsize count = parameters ? g_variant_n_children(parameters) : 0;
-  for (gsize i = 0; i < count && i < 3; ++i) {
+  for (gsize i = 0; i < count && i < 4; ++i) {
     GVariant* argument = g_variant_get_child_value(parameters, i);
     const bool isString = g_variant_is_of_type(argument, G_VARIANT_TYPE_STRING);
     if (i == 0 && isString) origin.session = g_variant_get_string(argument, nullptr);
@@ -247,6 +248,10 @@ void DBusSystemEvents::onHookSignal(GDBusConnection*, const gchar*, const gchar*
       if (std::isfinite(moment) && moment > 0) origin.sentAt = moment;  // 0: not known
     }
     if (i == 2 && isString) origin.toolUseId = g_variant_get_string(argument, nullptr);
+    // 0 is X11's None: no window.
+    if (i == 3 && g_variant_is_of_type(argument, G_VARIANT_TYPE_UINT64)) {
+      if (const guint64 window = g_variant_get_uint64(argument)) origin.window = window;
+    }
     g_variant_unref(argument);
   }
   if (events->m_hookHandler) events->m_hookHandler(events->m_hookPrefix + member, origin);

@@ -5,6 +5,8 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XRes.h>
 
+#include <algorithm>
+
 namespace pimsel {
 namespace {
 
@@ -52,7 +54,7 @@ Atom atom(Display* display, const char* name) {
 }  // namespace
 
 EwmhWindows::~EwmhWindows() {
-  if (m_display) XCloseDisplay(m_display);
+  if (m_display) XCloseDisplay(m_display);  // also destroys the time window
 }
 
 _XDisplay* EwmhWindows::display() {
@@ -202,21 +204,95 @@ void EwmhWindows::minimise(WindowId window) {
   XIconifyWindow(d, window, DefaultScreen(d));
 }
 
-void EwmhWindows::activate(WindowId window) {
+void EwmhWindows::sendToRoot(WindowId window, const char* message, std::vector<long> data) {
   Display* d = display();
   if (!d) return;
   ErrorTrap trap(d);
   XEvent event{};
   event.xclient.type = ClientMessage;
   event.xclient.window = window;
-  event.xclient.message_type = atom(d, "_NET_ACTIVE_WINDOW");
+  event.xclient.message_type = atom(d, message);
   event.xclient.format = 32;
-  // Source 2 speaks for the user, as a pager or task bar does, so window managers do not
-  // treat the request as focus stealing.
-  event.xclient.data.l[0] = 2;
-  event.xclient.data.l[1] = CurrentTime;
+  for (std::size_t i = 0; i < data.size() && i < 5; ++i)
+    event.xclient.data.l[i] = data[i];
   XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask,
              &event);
+}
+
+void EwmhWindows::activate(WindowId window) {
+  // Source 2 speaks for the user, as a pager or task bar does, so window managers do not
+  // treat the request as focus stealing.
+  sendToRoot(window, "_NET_ACTIVE_WINDOW", {2, CurrentTime});
+}
+
+unsigned long EwmhWindows::serverTime() {
+  Display* d = display();
+  if (!d) return CurrentTime;
+  ErrorTrap trap(d);
+  if (!m_timeWindow) {
+    XSetWindowAttributes attributes{};
+    attributes.event_mask = PropertyChangeMask;
+    m_timeWindow = XCreateWindow(d, DefaultRootWindow(d), -1, -1, 1, 1, 0, 0, InputOnly,
+                                 CopyFromParent, CWEventMask, &attributes);
+    // Without the window no notice would ever come: answer "now" instead of waiting for one.
+    if (trap.failed()) {
+      m_timeWindow = 0;
+      return CurrentTime;
+    }
+  }
+  // Appending nothing to a property changes nothing, yet the server reports the change with
+  // its time: the ICCCM's way for a client to learn the time without a user event.
+  const Atom stamp = atom(d, "PIMSEL_TIMESTAMP");
+  XChangeProperty(d, m_timeWindow, stamp, XA_STRING, 8, PropModeAppend, nullptr, 0);
+  XEvent event{};
+  XWindowEvent(d, m_timeWindow, PropertyChangeMask, &event);
+  return event.xproperty.time;
+}
+
+bool EwmhWindows::bringForward(WindowId window) {
+  Display* d = display();
+  if (!d) return false;
+  const std::vector<WindowId> clients = clientList();
+  if (std::find(clients.begin(), clients.end(), window) == clients.end()) return false;
+  const unsigned long now = serverTime();
+  const std::vector<unsigned long> desktop = cardinals(window, "_NET_WM_DESKTOP", XA_CARDINAL);
+  const std::vector<unsigned long> current =
+      cardinals(DefaultRootWindow(d), "_NET_CURRENT_DESKTOP", XA_CARDINAL);
+  // 0xFFFFFFFF: on every desktop, so no switch is needed.
+  if (!desktop.empty() && desktop[0] != 0xFFFFFFFFUL &&
+      (current.empty() || current[0] != desktop[0]))
+    sendToRoot(DefaultRootWindow(d), "_NET_CURRENT_DESKTOP",
+               {static_cast<long>(desktop[0]), static_cast<long>(now)});
+  // Source 2, as in activate(): the tap on the pet is the user's, and the pet never holds
+  // the focus itself, so as an application (source 1) it would be refused as a focus thief.
+  // A compliant window manager also restores a minimised window on this request.
+  sendToRoot(window, "_NET_ACTIVE_WINDOW", {2, static_cast<long>(now), 0});
+  ErrorTrap trap(d);
+  // The window may have closed meanwhile; the request then simply had no effect.
+  XWindowAttributes attributes{};
+  return XGetWindowAttributes(d, window, &attributes) && !trap.failed();
+}
+
+std::optional<WindowId> EwmhWindows::managedWindowHolding(WindowId window) {
+  Display* d = display();
+  if (!d || window == None) return std::nullopt;
+  const std::vector<WindowId> clients = clientList();
+  const WindowId root = DefaultRootWindow(d);
+  // Nesting is shallow (text area, toolkit shell, window manager frame); a bound keeps a
+  // malformed answer from looping.
+  for (int depth = 0; depth < 16 && window != None && window != root; ++depth) {
+    if (std::find(clients.begin(), clients.end(), window) != clients.end()) return window;
+    ErrorTrap trap(d);
+    Window rootReturn = None;
+    Window parent = None;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    const Status found = XQueryTree(d, window, &rootReturn, &parent, &children, &count);
+    if (children) XFree(children);
+    if (!found || trap.failed()) return std::nullopt;
+    window = parent;
+  }
+  return std::nullopt;
 }
 
 }  // namespace pimsel

@@ -39,14 +39,26 @@ class EwmhWindows {
   void minimise(WindowId window);
   // Restores the window if it is minimised, raises and focuses it.
   void activate(WindowId window);
+  // Activates a managed window the way the user's own pager would: switches to its desktop
+  // first, then activates it with the X server's current time. False when the window is no
+  // longer managed (closed, or never was).
+  bool bringForward(WindowId window);
+
+  // The managed window that holds `window` (itself, or the top-level window it lies in, as a
+  // terminal's text area lies in the terminal's window); none when there is none.
+  std::optional<WindowId> managedWindowHolding(WindowId window);
 
  private:
   _XDisplay* display();
   std::vector<unsigned long> cardinals(WindowId window, const char* property, unsigned long type);
   std::optional<int> serverSideProcess(WindowId window);
+  // The X server's time now, for requests that must say when the user acted.
+  unsigned long serverTime();
+  void sendToRoot(WindowId window, const char* message, std::vector<long> data);
 
   _XDisplay* m_display = nullptr;
   bool m_hasXRes = false;
+  WindowId m_timeWindow = 0;  // an unmapped window of ours whose property changes tell time
   std::optional<std::chrono::steady_clock::time_point> m_lastAttempt;
 };
 

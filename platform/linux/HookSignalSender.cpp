@@ -51,15 +51,22 @@ bool emitHookSignals(const std::vector<std::string>& names, const HookSignalOrig
       return false;
     }
   }
-  const bool bare = origin.session.empty() && !origin.sentAt && origin.toolUseId.empty();
+  const bool bare =
+      origin.session.empty() && !origin.sentAt && origin.toolUseId.empty() && !origin.window;
   ConnectionPtr bus = connectToBus(Bus::session, connectTimeout, error);
   if (!bus) return false;
   GError* gerror = nullptr;
   bool sent = true;
   for (const std::string& name : names) {
-    GVariant* arguments = bare ? nullptr
-                               : g_variant_new("(sds)", origin.session.c_str(),
-                                               origin.sentAt.value_or(0), origin.toolUseId.c_str());
+    // The window travels last, and only when known: listeners that read three arguments
+    // take the longer form as well.
+    GVariant* arguments =
+        bare ? nullptr
+        : origin.window
+            ? g_variant_new("(sdst)", origin.session.c_str(), origin.sentAt.value_or(0),
+                            origin.toolUseId.c_str(), static_cast<guint64>(*origin.window))
+            : g_variant_new("(sds)", origin.session.c_str(), origin.sentAt.value_or(0),
+                            origin.toolUseId.c_str());
     sent = g_dbus_connection_emit_signal(bus.get(), nullptr, hookPath, hookInterface, name.c_str(),
                                          arguments, &gerror);
     if (!sent) break;

@@ -14,6 +14,7 @@ class NoAssistantControl : public AssistantControl {
   void unhide(int) override {}
   std::optional<std::string> applicationLocation() override { return std::nullopt; }
   void openApplication(const std::string&) override {}
+  bool bringWindowForward(std::uint64_t) override { return false; }
 };
 
 }  // namespace pimsel

@@ -62,4 +62,8 @@ void X11AssistantControl::openApplication(const std::string& location) {
   }
 }
 
+bool X11AssistantControl::bringWindowForward(std::uint64_t window) {
+  return m_windows.bringForward(window);
+}
+
 }  // namespace pimsel

@@ -21,6 +21,7 @@ class X11AssistantControl final : public AssistantControl {
   // A running assistant with a window gets that window activated; otherwise its desktop file
   // is launched, which also makes a running single-instance assistant show itself.
   void openApplication(const std::string& location) override;
+  bool bringWindowForward(std::uint64_t window) override;
 
  private:
   EwmhWindows m_windows;

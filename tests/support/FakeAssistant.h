@@ -1,9 +1,11 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -34,11 +36,16 @@ class FakeAssistantControl : public AssistantControl {
     frontmost = true;
     if (!pid) pid = launchedPid;
   }
+  bool bringWindowForward(std::uint64_t window) override {
+    calls.push_back("bring forward " + std::to_string(window));
+    return openWindows.contains(window);
+  }
 
   std::optional<int> pid;                                        // none: not running
   std::optional<std::string> location = "/apps/claude.desktop";  // none: not installed
   int launchedPid = 4242;                                        // the process that opening starts
   bool frontmost = false;
+  std::set<std::uint64_t> openWindows;  // other programs' windows that can be brought forward
   std::vector<std::string> calls;
 };
 

@@ -9,8 +9,9 @@ namespace {
 using testing::AppFixture;
 
 HookSignalOrigin from(const std::string& session, std::optional<double> at = std::nullopt,
-                      const std::string& toolUseId = "") {
-  return HookSignalOrigin{session, at, toolUseId};
+                      const std::string& toolUseId = "",
+                      std::optional<std::uint64_t> window = std::nullopt) {
+  return HookSignalOrigin{session, at, toolUseId, window};
 }
 
 class SignalIntakeTest : public AppFixture {

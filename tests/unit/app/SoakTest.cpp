@@ -390,7 +390,7 @@ class SoakTest : public ::testing::TestWithParam<std::uint64_t> {
     }
     const HookSignalOrigin origin{"s" + std::to_string(from),
                                   time.now() - m_script->uniformReal(0, 3),
-                                  "toolu_" + std::to_string(m_script->uniform(3))};
+                                  "toolu_" + std::to_string(m_script->uniform(3)), std::nullopt};
     events.post(fullName, origin);
     return "signal \"" + fullName + "\" from " + origin.session + " " + origin.toolUseId;
   }

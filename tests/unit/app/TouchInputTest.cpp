@@ -100,5 +100,63 @@ TEST_F(TouchInputTest, ATapDuringAnAlertEndsTheAttentionWhateverTheWindowDoes) {
   EXPECT_FALSE(delegate->needsAttention);
 }
 
+// Without the desktop assistant, a tap brings forward the terminal window a session runs in.
+class SessionWindowTapTest : public TouchInputTest {
+ protected:
+  void SetUp() override {
+    TouchInputTest::SetUp();
+    assistant.location.reset();  // not installed, and not running
+    assistant.openWindows = {101, 202};
+  }
+  void hear(const std::string& name, const std::string& session,
+            std::optional<std::uint64_t> window) {
+    delegate->signal(name, HookSignalOrigin{session, std::nullopt, "", window});
+    time.advance(1);
+  }
+  Calls tap() {
+    assistant.calls.clear();
+    delegate->tapped();
+    time.advance(0.3);
+    return assistant.calls;
+  }
+};
+
+TEST_F(SessionWindowTapTest, RaisesTheWindowOfTheSessionThatLastAskedElseTheOneLastHeard) {
+  hear("working", "a", 101);
+  hear("working", "b", 202);
+  EXPECT_EQ(tap(), (Calls{"bring forward 202"})) << "none asked: the one last heard";
+  hear("attention", "a", std::nullopt);  // a signal without a window keeps the known one
+  hear("working", "b", 202);
+  EXPECT_EQ(tap(), (Calls{"bring forward 101"})) << "the one that asked, though heard earlier";
+  hear("question", "c", std::nullopt);  // asked last, but its window is not known
+  EXPECT_EQ(tap(), (Calls{"bring forward 101"}));
+}
+
+TEST_F(SessionWindowTapTest, AClosedWindowIsForgottenAndTheTapActsAsWithoutOne) {
+  hear("working", "a", 303);  // not open any more
+  EXPECT_EQ(tap(), (Calls{"bring forward 303", "frontmost?"}));
+  EXPECT_EQ(tap(), (Calls{"frontmost?"})) << "tried once only";
+  hear("working", "b", 202);
+  hear("working", "c", 404);
+  EXPECT_EQ(tap(), (Calls{"bring forward 404", "bring forward 202"}))
+      << "the next session's window stands in for a closed one";
+}
+
+TEST_F(SessionWindowTapTest, TheDesktopAssistantKeepsTheTap) {
+  hear("working", "a", 101);
+  assistant.pid = 77;  // running, though not installed
+  EXPECT_EQ(tap(), (Calls{"frontmost?", "unhide 77"}));
+  assistant.pid.reset();
+  assistant.location = "/apps/claude.desktop";
+  EXPECT_EQ(tap(), (Calls{"frontmost?", "open /apps/claude.desktop"}));
+}
+
+TEST_F(SessionWindowTapTest, TheTapStillReacts) {
+  hear("attention", "a", 101);
+  ASSERT_TRUE(delegate->needsAttention);
+  EXPECT_EQ(tap(), (Calls{"bring forward 101"}));
+  EXPECT_FALSE(delegate->needsAttention);
+}
+
 }  // namespace
 }  // namespace pimsel

@@ -1,0 +1,126 @@
+#include "platform/linux/SessionWindowFinder.h"
+
+#include <X11/Xlib.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <condition_variable>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "platform/linux/EwmhWindows.h"
+
+namespace pimsel {
+namespace {
+
+// Process trees are shallow; this only stops a made-up /proc from looping.
+constexpr int maxLineage = 64;
+
+// Xlib's answer to a lost server is to end the process, which would also lose the signal the
+// hook is about to send. The lookup thread parks instead; the caller's wait ends at its bound.
+[[noreturn]] int parkOnLostServer(Display*) {
+  for (;;)
+    ::pause();
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> parseWindowId(std::string_view text) {
+  std::uint64_t value = 0;
+  const auto [stop, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  // X11 ids have 29 bits; 0 is None.
+  if (error != std::errc() || stop != text.data() + text.size() || text.empty() || value == 0 ||
+      value > 0x1fffffff)
+    return std::nullopt;
+  return value;
+}
+
+std::optional<pid_t> parentProcessOf(pid_t pid, std::string_view procRoot) {
+  std::ifstream file(std::string(procRoot) + "/" + std::to_string(pid) + "/stat");
+  std::string stat;
+  if (!file || !std::getline(file, stat)) return std::nullopt;
+  // "PID (COMMAND) STATE PPID ...": the command may hold anything, so read after its last ')'.
+  const std::size_t close = stat.rfind(')');
+  if (close == std::string::npos) return std::nullopt;
+  std::string_view rest = std::string_view(stat).substr(close + 1);
+  const std::size_t stateEnd = rest.find_first_not_of(' ');
+  if (stateEnd == std::string_view::npos) return std::nullopt;
+  rest.remove_prefix(stateEnd);
+  const std::size_t space = rest.find(' ');
+  if (space == std::string_view::npos) return std::nullopt;
+  rest.remove_prefix(space + 1);
+  int parent = 0;
+  const auto [stop, error] = std::from_chars(rest.data(), rest.data() + rest.size(), parent);
+  if (error != std::errc() || parent < 0) return std::nullopt;
+  return static_cast<pid_t>(parent);
+}
+
+std::vector<pid_t> processLineage(pid_t pid, std::string_view procRoot) {
+  std::vector<pid_t> lineage;
+  while (pid > 1 && static_cast<int>(lineage.size()) < maxLineage) {
+    lineage.push_back(pid);
+    const std::optional<pid_t> parent = parentProcessOf(pid, procRoot);
+    if (!parent) break;
+    pid = *parent;
+  }
+  return lineage;
+}
+
+std::optional<std::uint64_t> sessionWindowIn(EwmhWindows& windows,
+                                             std::optional<std::uint64_t> claimed,
+                                             const std::vector<pid_t>& lineage) {
+  // WINDOWID is inherited and may name a window long closed, or an outer terminal's: it
+  // counts only while it lies in a window the window manager manages.
+  if (claimed) {
+    if (const std::optional<WindowId> managed = windows.managedWindowHolding(*claimed))
+      return *managed;
+  }
+  std::map<int, WindowId> owners;
+  for (WindowId window : windows.clientList()) {
+    if (const std::optional<int> pid = windows.processOf(window)) owners.emplace(*pid, window);
+  }
+  for (pid_t pid : lineage) {
+    if (const auto found = owners.find(pid); found != owners.end()) return found->second;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::uint64_t> findSessionWindow(std::chrono::milliseconds bound) {
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) return std::nullopt;
+  const char* windowId = std::getenv("WINDOWID");
+  const std::optional<std::uint64_t> claimed =
+      windowId ? parseWindowId(windowId) : std::optional<std::uint64_t>();
+  // This process never has a window of its own; its parent is where the search starts.
+  std::vector<pid_t> lineage = processLineage(::getppid());
+
+  struct Search {
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    std::optional<std::uint64_t> window;
+  };
+  auto search = std::make_shared<Search>();
+  XSetIOErrorHandler(parkOnLostServer);
+  std::thread([search, claimed, lineage = std::move(lineage)] {
+    std::optional<std::uint64_t> window;
+    {
+      EwmhWindows windows;
+      window = sessionWindowIn(windows, claimed, lineage);
+    }
+    const std::lock_guard lock(search->mutex);
+    search->window = window;
+    search->done = true;
+    search->finished.notify_all();
+  }).detach();
+  std::unique_lock lock(search->mutex);
+  if (!search->finished.wait_for(lock, bound, [&] { return search->done; })) return std::nullopt;
+  return search->window;
+}
+
+}  // namespace pimsel
