@@ -4,9 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 
 #include "platform/linux/AssistantIdentity.h"
@@ -40,20 +38,6 @@ std::vector<int> processIds() {
   return ids;
 }
 
-// The parent's id from /proc/PID/stat, read after the name, which may hold any character.
-std::optional<int> parentOf(int pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (!std::getline(stat, line)) return std::nullopt;
-  const std::size_t nameEnd = line.rfind(')');
-  if (nameEnd == std::string::npos) return std::nullopt;
-  std::string state;
-  int parent = 0;
-  std::istringstream fields(line.substr(nameEnd + 1));
-  if (!(fields >> state >> parent)) return std::nullopt;
-  return parent;
-}
-
 bool hasAssistantClass(EwmhWindows& windows, WindowId window) {
   for (const std::string& name : windows.classOf(window)) {
     if (equalsIgnoringCase(name, assistantWindowClass)) return true;
@@ -77,7 +61,7 @@ std::optional<int> firstAssistantProcess() {
     if (path && isAssistantExecutable(*path)) assistants.insert(pid);
   }
   for (int pid : assistants) {
-    const std::optional<int> parent = parentOf(pid);
+    const std::optional<pid_t> parent = parentProcessOf(pid);
     if (!parent || !assistants.contains(*parent)) return pid;
   }
   return std::nullopt;

@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 
 namespace pimsel {
 
@@ -56,6 +57,42 @@ std::optional<pid_t> parseProcessId(const char* text) {
   const auto [stop, error] = std::from_chars(text, end, value);
   if (error != std::errc() || stop != end || stop == text || value < 1) return std::nullopt;
   return static_cast<pid_t>(value);
+}
+
+namespace {
+// Process trees are shallow; this only stops a made-up /proc from looping.
+constexpr std::size_t maxLineage = 64;
+}  // namespace
+
+std::optional<pid_t> parentProcessOf(pid_t pid, std::string_view procRoot) {
+  std::ifstream file(std::string(procRoot) + "/" + std::to_string(pid) + "/stat");
+  std::string stat;
+  if (!file || !std::getline(file, stat)) return std::nullopt;
+  // "PID (COMMAND) STATE PPID ...": the command may hold anything, so read after its last ')'.
+  const std::size_t close = stat.rfind(')');
+  if (close == std::string::npos) return std::nullopt;
+  std::string_view rest = std::string_view(stat).substr(close + 1);
+  const std::size_t stateEnd = rest.find_first_not_of(' ');
+  if (stateEnd == std::string_view::npos) return std::nullopt;
+  rest.remove_prefix(stateEnd);
+  const std::size_t space = rest.find(' ');
+  if (space == std::string_view::npos) return std::nullopt;
+  rest.remove_prefix(space + 1);
+  int parent = 0;
+  const auto [stop, error] = std::from_chars(rest.data(), rest.data() + rest.size(), parent);
+  if (error != std::errc() || parent < 0) return std::nullopt;
+  return static_cast<pid_t>(parent);
+}
+
+std::vector<pid_t> processLineage(pid_t pid, std::string_view procRoot) {
+  std::vector<pid_t> lineage;
+  while (pid > 1 && lineage.size() < maxLineage) {
+    lineage.push_back(pid);
+    const std::optional<pid_t> parent = parentProcessOf(pid, procRoot);
+    if (!parent) break;
+    pid = *parent;
+  }
+  return lineage;
 }
 
 }  // namespace pimsel

@@ -4,6 +4,8 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace pimsel {
 
@@ -20,5 +22,12 @@ std::string ownExecutablePath();
 // A process id written in decimal, as sound servers and buses hand it over; none when the
 // text is not a positive process id.
 std::optional<pid_t> parseProcessId(const char* text);
+
+// The parent process of `pid`, as /proc/PID/stat tells it; none when it cannot be read.
+// `procRoot` lets tests point at a made-up /proc.
+std::optional<pid_t> parentProcessOf(pid_t pid, std::string_view procRoot = "/proc");
+
+// `pid` and its ancestors, nearest first, up to (not including) the init process.
+std::vector<pid_t> processLineage(pid_t pid, std::string_view procRoot = "/proc");
 
 }  // namespace pimsel

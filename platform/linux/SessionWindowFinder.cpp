@@ -6,7 +6,6 @@
 #include <charconv>
 #include <condition_variable>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -14,12 +13,10 @@
 #include <thread>
 
 #include "platform/linux/EwmhWindows.h"
+#include "platform/linux/ProcessInfo.h"
 
 namespace pimsel {
 namespace {
-
-// Process trees are shallow; this only stops a made-up /proc from looping.
-constexpr int maxLineage = 64;
 
 // Xlib's answer to a lost server is to end the process, which would also lose the signal the
 // hook is about to send. The lookup thread parks instead; the caller's wait ends at its bound.
@@ -38,37 +35,6 @@ std::optional<std::uint64_t> parseWindowId(std::string_view text) {
       value > 0x1fffffff)
     return std::nullopt;
   return value;
-}
-
-std::optional<pid_t> parentProcessOf(pid_t pid, std::string_view procRoot) {
-  std::ifstream file(std::string(procRoot) + "/" + std::to_string(pid) + "/stat");
-  std::string stat;
-  if (!file || !std::getline(file, stat)) return std::nullopt;
-  // "PID (COMMAND) STATE PPID ...": the command may hold anything, so read after its last ')'.
-  const std::size_t close = stat.rfind(')');
-  if (close == std::string::npos) return std::nullopt;
-  std::string_view rest = std::string_view(stat).substr(close + 1);
-  const std::size_t stateEnd = rest.find_first_not_of(' ');
-  if (stateEnd == std::string_view::npos) return std::nullopt;
-  rest.remove_prefix(stateEnd);
-  const std::size_t space = rest.find(' ');
-  if (space == std::string_view::npos) return std::nullopt;
-  rest.remove_prefix(space + 1);
-  int parent = 0;
-  const auto [stop, error] = std::from_chars(rest.data(), rest.data() + rest.size(), parent);
-  if (error != std::errc() || parent < 0) return std::nullopt;
-  return static_cast<pid_t>(parent);
-}
-
-std::vector<pid_t> processLineage(pid_t pid, std::string_view procRoot) {
-  std::vector<pid_t> lineage;
-  while (pid > 1 && static_cast<int>(lineage.size()) < maxLineage) {
-    lineage.push_back(pid);
-    const std::optional<pid_t> parent = parentProcessOf(pid, procRoot);
-    if (!parent) break;
-    pid = *parent;
-  }
-  return lineage;
 }
 
 std::optional<std::uint64_t> sessionWindowIn(EwmhWindows& windows,

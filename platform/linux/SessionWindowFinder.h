@@ -17,13 +17,6 @@ class EwmhWindows;
 // text is anything else.
 std::optional<std::uint64_t> parseWindowId(std::string_view text);
 
-// The parent process of `pid`, as /proc/PID/stat tells it; none when it cannot be read.
-// `procRoot` lets tests point at a made-up /proc.
-std::optional<pid_t> parentProcessOf(pid_t pid, std::string_view procRoot = "/proc");
-
-// `pid` and its ancestors, nearest first, up to (not including) the init process.
-std::vector<pid_t> processLineage(pid_t pid, std::string_view procRoot = "/proc");
-
 // The managed window of the terminal or editor a hook runs in: the window named by
 // `claimed` (WINDOWID) when it lies in a managed window, else the window of the nearest
 // process in `lineage` that owns one.

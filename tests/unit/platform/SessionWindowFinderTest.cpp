@@ -1,3 +1,4 @@
+#include "platform/linux/ProcessInfo.h"
 #include "platform/linux/SessionWindowFinder.h"
 
 #include <gtest/gtest.h>
