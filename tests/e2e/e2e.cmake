@@ -39,3 +39,12 @@ set_tests_properties(pet_senses PROPERTIES LABELS e2e TIMEOUT 120 SKIP_RETURN_CO
 add_test(NAME pet_single_instance
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/single_instance_test.sh $<TARGET_FILE:pimsel>)
 set_tests_properties(pet_single_instance PROPERTIES LABELS e2e TIMEOUT 60)
+
+# Without the desktop assistant, a tap brings forward the xterm the session's hooks ran in.
+# Needs xvfb, openbox, xterm, xdotool, x11-utils, dbus-daemon and dbus-bin. A process at a
+# "/Claude.app/" path (the assistant and sensing tests run one) would count as the desktop
+# assistant, so those tests never run beside it.
+add_test(NAME pet_raises_terminal
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/pet_raises_terminal_test.sh $<TARGET_FILE:pimsel>)
+set_tests_properties(pet_raises_terminal PROPERTIES LABELS e2e TIMEOUT 120 SKIP_RETURN_CODE 77
+                     RESOURCE_LOCK assistant_process)

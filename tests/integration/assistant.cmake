@@ -11,5 +11,5 @@ foreach(access granted refused)
            COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/assistant_test.sh ${access}
                    $<TARGET_FILE:assistant_driver>)
   set_tests_properties(assistant.access_${access} PROPERTIES LABELS integration TIMEOUT 120
-                       SKIP_RETURN_CODE 77)
+                       SKIP_RETURN_CODE 77 RESOURCE_LOCK assistant_process)
 endforeach()

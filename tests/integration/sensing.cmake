@@ -16,3 +16,5 @@ foreach(scenario sound sound_restart sandboxed_pulseaudio sandboxed_pipewire inh
   set_tests_properties(sensing.${scenario} PROPERTIES LABELS integration TIMEOUT 120
                        SKIP_RETURN_CODE 77)
 endforeach()
+# It runs a program at a "/Claude.app/" path, which other tests would take for the assistant.
+set_tests_properties(sensing.sound PROPERTIES RESOURCE_LOCK assistant_process)
