@@ -86,7 +86,8 @@ int main(int argc, char** argv) {
     bool subscribed = events.subscribeHookSignals(
         "com.pimsel.", hookNames,
         [](const std::string& fullName, const pimsel::HookSignalOrigin& origin) {
-          say("hook " + fullName + (origin.session.empty() ? "" : " " + origin.session));
+          say("hook " + fullName + (origin.session.empty() ? "" : " " + origin.session) +
+              (origin.window ? " window " + std::to_string(*origin.window) : ""));
         });
     say(std::string("hooks subscribed: ") + (subscribed ? "true" : "false"));
   }

@@ -1,6 +1,7 @@
 #!/bin/bash
 # Hook signals on a session bus: every one of the 13 names reaches the subscriber with its
-# full name, whichever tool sent it and on whichever path; look-alikes do not.
+# full name, whichever tool sent it and on whichever path, with the session and window it
+# names; look-alikes do not.
 # Usage: dbus_hook_signals.sh DRIVER
 set -euo pipefail
 source "$(dirname "$0")/dbus_lib.sh"
@@ -27,6 +28,17 @@ for i in "${!names[@]}"; do
     dbus-send --session --type=signal /com/pimsel com.pimsel.sub.working # longer interface
     gdbus emit --session --object-path /com/pimsel --signal com.pimselx.done >/dev/null
     "$DRIVER" --emit bogus >/dev/null
+  fi
+  # The arguments: the window comes last and only when known; the form without it, one with
+  # a window of another type and one with None carry no window.
+  if ((i == 7)); then
+    emit() { gdbus emit --session --object-path /com/pimsel --signal com.pimsel.working "$@" >/dev/null; }
+    emit "'s1'" 1.5 "'toolu_1'" "uint64 4194316"
+    emit "'s2'" 1.5 "'toolu_1'"
+    emit "'s3'" 1.5 "'toolu_1'" "'4194316'"
+    emit "'s4'" 1.5 "'toolu_1'" "uint64 0"
+    expected+=("hook com.pimsel.working s1 window 4194316" "hook com.pimsel.working s2"
+               "hook com.pimsel.working s3" "hook com.pimsel.working s4")
   fi
 done
 wait_for_line "$DRIVER_OUT" '^hook com\.pimsel\.agentsback$'
