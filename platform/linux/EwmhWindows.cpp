@@ -134,6 +134,35 @@ std::optional<int> EwmhWindows::serverSideProcess(WindowId window) {
   return pid;
 }
 
+std::vector<XClientProcess> EwmhWindows::clientProcesses() {
+  Display* d = display();
+  if (!d || !m_hasXRes) return {};
+  ErrorTrap trap(d);
+  std::vector<XClientProcess> found;
+  int clientCount = 0;
+  XResClient* clients = nullptr;
+  // Unlike XResQueryClientIds, this one answers a non-zero Status on success.
+  if (!XResQueryClients(d, &clientCount, &clients) || !clients) return {};
+  // None asks about every client; the answers name each by its resource base.
+  XResClientIdSpec every{None, XRES_CLIENT_ID_PID_MASK};
+  long count = 0;
+  XResClientIdValue* values = nullptr;
+  if (XResQueryClientIds(d, 1, &every, &count, &values) == Success) {
+    for (long i = 0; i < count; ++i) {
+      if (XResGetClientIdType(&values[i]) != XRES_CLIENT_ID_PID) continue;
+      const pid_t pid = XResGetClientPid(&values[i]);
+      for (int c = 0; c < clientCount && pid > 0; ++c) {
+        if (clients[c].resource_base == values[i].spec.client)
+          found.push_back({clients[c].resource_base, clients[c].resource_mask, pid});
+      }
+    }
+    XResClientIdsDestroy(count, values);
+  }
+  XFree(clients);
+  if (trap.failed()) return {};
+  return found;
+}
+
 std::optional<int> EwmhWindows::processOf(WindowId window) {
   // The server's answer cannot be faked by the client and holds across pid namespaces.
   if (const std::optional<int> pid = serverSideProcess(window)) return pid;

@@ -13,6 +13,13 @@ namespace pimsel {
 // An X11 window of another program.
 using WindowId = unsigned long;
 
+// One connection to the X server, and the process behind it.
+struct XClientProcess {
+  unsigned long resourceBase;  // every id the client creates lies within base and mask
+  unsigned long resourceMask;
+  int pid;
+};
+
 // The top-level windows of every program, as an EWMH window manager lists and drives them. The
 // display is opened on first use, so a machine without X only ever answers "no windows".
 // Windows may vanish between two calls; every call then answers as for a window that never was.
@@ -31,6 +38,10 @@ class EwmhWindows {
   // The process that owns `window`: what the X server knows of the client, else what the
   // window says of itself.
   std::optional<int> processOf(WindowId window);
+  // Every local client of the X server with its process, in two round trips (none when the
+  // server lacks the X-Resource extension). Telling the owners of many windows apart this
+  // way costs far less than asking processOf() of each.
+  std::vector<XClientProcess> clientProcesses();
   // WM_CLASS: the instance and the class name.
   std::vector<std::string> classOf(WindowId window);
   std::string titleOf(WindowId window);

@@ -46,9 +46,18 @@ std::optional<std::uint64_t> sessionWindowIn(EwmhWindows& windows,
     if (const std::optional<WindowId> managed = windows.managedWindowHolding(*claimed))
       return *managed;
   }
+  const std::vector<WindowId> managed = windows.clientList();
+  if (managed.empty()) return std::nullopt;
   std::map<int, WindowId> owners;
-  for (WindowId window : windows.clientList()) {
-    if (const std::optional<int> pid = windows.processOf(window)) owners.emplace(*pid, window);
+  const std::vector<XClientProcess> clients = windows.clientProcesses();
+  for (WindowId window : managed) {
+    std::optional<int> pid;
+    for (const XClientProcess& client : clients) {
+      if ((window & ~client.resourceMask) == client.resourceBase) pid = client.pid;
+    }
+    // A server without X-Resource: what each window says of itself, one by one.
+    if (clients.empty()) pid = windows.processOf(window);
+    if (pid) owners.emplace(*pid, window);
   }
   for (pid_t pid : lineage) {
     if (const auto found = owners.find(pid); found != owners.end()) return found->second;
