@@ -38,10 +38,14 @@ show_state() {
   echo "--- the session said:" >&2; cat "$work/session.log" >&2 2>/dev/null || true
 }
 
+# Slow builds (sanitizers) and busy machines stretch the waits by this whole factor.
+patience=$(printf '%.0f' "${PIMSEL_TEST_PATIENCE:-1}")
+((patience >= 1)) || patience=1
+
 # wait_for COMMAND [SECONDS]: polls until COMMAND succeeds. The bounds are for liveness on a
 # loaded machine, not a measure of speed.
 wait_for() {
-  local tries=$((${2:-10} * 20))
+  local tries=$((${2:-10} * 20 * patience))
   while ((tries-- > 0)); do
     if eval "$1"; then return 0; fi
     sleep 0.05
@@ -166,7 +170,7 @@ wait_for "! managed $(hex "$session")"
 activate "$other"
 tap
 # The tap acts 0.3 s after the press; give it far more before looking.
-sleep 1.5
+sleep $((2 * patience))
 [[ $(active_window) == "$(hex "$other")" ]] || fail "a tap without the terminal moved the focus"
 kill -0 "$pet_pid" 2>/dev/null || fail "the pet ended"
 
