@@ -166,6 +166,10 @@ std::vector<XClientProcess> EwmhWindows::clientProcesses() {
 std::optional<int> EwmhWindows::processOf(WindowId window) {
   // The server's answer cannot be faked by the client and holds across pid namespaces.
   if (const std::optional<int> pid = serverSideProcess(window)) return pid;
+  return claimedProcessOf(window);
+}
+
+std::optional<int> EwmhWindows::claimedProcessOf(WindowId window) {
   const std::vector<unsigned long> pid = cardinals(window, "_NET_WM_PID", XA_CARDINAL);
   if (pid.empty() || pid[0] == 0 || pid[0] > 0x7fffffff) return std::nullopt;
   return static_cast<int>(pid[0]);

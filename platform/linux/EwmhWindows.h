@@ -38,6 +38,8 @@ class EwmhWindows {
   // The process that owns `window`: what the X server knows of the client, else what the
   // window says of itself.
   std::optional<int> processOf(WindowId window);
+  // What the window says of its process (_NET_WM_PID) alone.
+  std::optional<int> claimedProcessOf(WindowId window);
   // Every local client of the X server with its process, in two round trips (none when the
   // server lacks the X-Resource extension). Telling the owners of many windows apart this
   // way costs far less than asking processOf() of each.

@@ -55,8 +55,9 @@ std::optional<std::uint64_t> sessionWindowIn(EwmhWindows& windows,
     for (const XClientProcess& client : clients) {
       if ((window & ~client.resourceMask) == client.resourceBase) pid = client.pid;
     }
-    // A server without X-Resource: what each window says of itself, one by one.
-    if (clients.empty()) pid = windows.processOf(window);
+    // A client the server knows no process of (a remote one, or a server without
+    // X-Resource): what the window says of itself.
+    if (!pid) pid = windows.claimedProcessOf(window);
     if (pid) owners.emplace(*pid, window);
   }
   for (pid_t pid : lineage) {
