@@ -83,6 +83,10 @@ start_bus() {
 start_driver() {
   DRIVER_OUT="$WORK/driver.out"
   DRIVER_ERR="$WORK/driver.err"
+  # Emptied here, not only by the background job's redirection: that runs later, and the
+  # wait below would otherwise read the previous driver's "ready".
+  : >"$DRIVER_OUT"
+  : >"$DRIVER_ERR"
   "$DRIVER" "$@" >"$DRIVER_OUT" 2>"$DRIVER_ERR" &
   DRIVER_PID=$!
   STARTED_PIDS+=("$DRIVER_PID")
