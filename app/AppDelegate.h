@@ -178,7 +178,9 @@ class AppDelegate {
   bool limitNoteBeingRead = false;
 
  private:
-  void step(std::shared_ptr<const Clip> clip, std::size_t position, Continuation then);
+  // Shows the frame at `m_position` of `m_clip` and sets the timer for the next one; past the
+  // end, rests and runs the continuation.
+  void showFrame();
   void playSegmentsFrom(std::shared_ptr<const std::vector<Segment>> segments, std::size_t index);
   void stopFrameTimer();
   // Drops whatever the pet holds, sits or lies on, for the urgent scenes.
@@ -193,6 +195,16 @@ class AppDelegate {
   PlatformServices m_services;
   std::optional<TimerId> m_limitsTimer;
   std::optional<TimerId> m_probeTimer;
+  // The clip on screen, the frame showing, and what runs after the clip.
+  std::shared_ptr<const Clip> m_clip;
+  std::size_t m_position = 0;
+  Continuation m_then;
+  // When the frame showing ends, on the loop's monotonic clock.
+  double m_frameDeadline = 0;
+  // While a clip's continuation runs: the instant that clip ended.
+  std::optional<double> m_clipJoinsAt;
+  // A frame shown later than this after its due time starts the pacing afresh.
+  static constexpr double maxFrameLateness = 1.0;
   // Work that comes back from the background after the delegate is gone finds this expired.
   std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };

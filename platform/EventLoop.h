@@ -15,6 +15,12 @@ class EventLoop {
   virtual ~EventLoop() = default;
   // Runs `work` once, `seconds` from now (0: on the loop's next turn).
   virtual TimerId runAfter(double seconds, std::function<void()> work) = 0;
+  // Runs `work` once when the loop's monotonic clock reaches `deadline` (at once when it has
+  // passed). Pacing by deadlines keeps a sequence of timers from drifting: a late wakeup
+  // shortens the next wait instead of delaying everything after it.
+  virtual TimerId runAt(double deadline, std::function<void()> work) = 0;
+  // The loop's monotonic clock in seconds; it never jumps with the wall clock.
+  virtual double monotonicNow() const = 0;
   // Runs `work` every `seconds`, the first time `seconds` from now.
   virtual TimerId runEvery(double seconds, std::function<void()> work) = 0;
   // Stops a pending timer; ids that already fired or were cancelled are ignored.

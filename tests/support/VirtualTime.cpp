@@ -20,17 +20,20 @@ std::optional<Instant> VirtualTime::instantOf(const LocalTime& local) const {
 }
 
 TimerId VirtualTime::runAfter(double seconds, std::function<void()> work) {
-  return schedule(seconds, 0, std::move(work));
+  return schedule(m_elapsed + std::max(seconds, 0.0), 0, std::move(work));
 }
 
 TimerId VirtualTime::runEvery(double seconds, std::function<void()> work) {
-  return schedule(seconds, seconds, std::move(work));
+  return schedule(m_elapsed + std::max(seconds, 0.0), seconds, std::move(work));
 }
 
-TimerId VirtualTime::schedule(double seconds, double period, std::function<void()> work) {
+TimerId VirtualTime::runAt(double deadline, std::function<void()> work) {
+  return schedule(std::max(deadline, m_elapsed), 0, std::move(work));
+}
+
+TimerId VirtualTime::schedule(double due, double period, std::function<void()> work) {
   const TimerId id = m_nextId++;
-  m_timers.emplace(Key{m_elapsed + std::max(seconds, 0.0), m_sequence++},
-                   Timer{id, period, std::move(work)});
+  m_timers.emplace(Key{due, m_sequence++}, Timer{id, period, std::move(work)});
   return id;
 }
 
@@ -56,9 +59,9 @@ std::optional<double> VirtualTime::nextDueIn() const {
 
 void VirtualTime::advance(double seconds) {
   const double end = m_elapsed + seconds;
-  while (!m_timers.empty() && m_timers.begin()->first.first <= end) {
+  while (!m_timers.empty() && m_timers.begin()->first.first + m_lateness <= end) {
     auto node = m_timers.extract(m_timers.begin());
-    m_elapsed = std::max(m_elapsed, node.key().first);
+    m_elapsed = std::max(m_elapsed, node.key().first + m_lateness);
     Timer timer = std::move(node.mapped());
     if (timer.period > 0) {
       // Re-arm before running, so the work may cancel its own timer.

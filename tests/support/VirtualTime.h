@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -28,6 +29,8 @@ class VirtualTime : public Clock, public EventLoop {
   // EventLoop
   TimerId runAfter(double seconds, std::function<void()> work) override;
   TimerId runEvery(double seconds, std::function<void()> work) override;
+  TimerId runAt(double deadline, std::function<void()> work) override;
+  double monotonicNow() const override { return m_elapsed; }
   void cancel(TimerId id) override;
 
   // Moves the clock forward by `seconds`, firing every timer that falls due on the way.
@@ -36,6 +39,9 @@ class VirtualTime : public Clock, public EventLoop {
   void runDue() { advance(0); }
   // Jumps the clock to a local date and time without firing anything.
   void setLocalTime(const LocalTime& local);
+  // Every timer from now on fires `seconds` after it falls due, as on a loaded machine where
+  // the process wakes late.
+  void setWakeupLateness(double seconds) { m_lateness = std::max(seconds, 0.0); }
 
   std::size_t pendingTimers() const { return m_timers.size(); }
   bool isPending(TimerId id) const;
@@ -51,10 +57,11 @@ class VirtualTime : public Clock, public EventLoop {
   // Due times count from the start, where a double resolves far finer than near 1.7e9.
   using Key = std::pair<double, std::uint64_t>;  // due time, then scheduling order
 
-  TimerId schedule(double seconds, double period, std::function<void()> work);
+  TimerId schedule(double due, double period, std::function<void()> work);
 
   Instant m_start;
   double m_elapsed = 0;
+  double m_lateness = 0;
   int m_utcOffset;
   std::uint64_t m_sequence = 0;
   TimerId m_nextId = 1;

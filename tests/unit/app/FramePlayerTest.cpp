@@ -88,6 +88,45 @@ TEST_F(FramePlayerTest, APokeDuringAClipThatMayNotBeCutChangesNothing) {
   EXPECT_TRUE(continued);
 }
 
+// Every wakeup 7 ms late, 1200 frames of 1/12 s and 0.13 s (a clip of 128 s), and a second
+// clip started by the first one's continuation: each ends within one frame of its nominal
+// end, and no frame is skipped to get there.
+TEST_F(FramePlayerTest, LateWakeupsDoNotAddUpOverALongClipOrAcrossChainedClips) {
+  time.setWakeupLateness(0.007);
+  Clip clip;
+  double nominal = 0;
+  for (int i = 0; i < 1200; ++i) {
+    clip.push_back({blankImage(), i % 2 ? 0.13 : 1.0 / 12});
+    nominal += clip.back().secs;
+  }
+  const double start = time.monotonicNow();
+  double firstEnded = 0, secondEnded = 0;
+  delegate->play(clip, true, [&] {
+    firstEnded = time.monotonicNow();
+    delegate->play(clip, true, [&] { secondEnded = time.monotonicNow(); });
+  });
+  time.advance(3 * nominal);
+  const double frame = 1.0 / 12;
+  EXPECT_NEAR(firstEnded - start, nominal, frame);
+  EXPECT_NEAR(secondEnded - start, 2 * nominal, frame);
+  EXPECT_EQ(surface.shown.size(), 2 * clip.size() + 2);  // every frame and two rests
+}
+
+// A wakeup 5 s late (a stopped process) does not make the clip race through the frames it
+// missed: it goes on from then at its own pace.
+TEST_F(FramePlayerTest, AfterAStallTheClipGoesOnAtItsOwnPace) {
+  const ImageRef a = blankImage(), b = blankImage(), c = blankImage();
+  delegate->play({{a, 0.5}, {b, 0.5}, {c, 0.5}}, true, {});
+  time.setWakeupLateness(5);
+  time.advance(5.5);
+  EXPECT_EQ(surface.current(), b);
+  time.setWakeupLateness(0);
+  time.advance(0.25);
+  EXPECT_EQ(surface.current(), b);
+  time.advance(0.25);
+  EXPECT_EQ(surface.current(), c);
+}
+
 struct HourCase {
   int hour;
   int minute;

@@ -133,6 +133,10 @@ class WatchedLoop : public EventLoop {
   TimerId runEvery(double seconds, std::function<void()> work) override {
     return m_time.runEvery(seconds, std::move(work));
   }
+  TimerId runAt(double deadline, std::function<void()> work) override {
+    return m_time.runAt(deadline, std::move(work));
+  }
+  double monotonicNow() const override { return m_time.monotonicNow(); }
   void cancel(TimerId id) override {
     if (pet && pet->frameTimer == id && !pet->interruptible) ++uncuttableClipsCut;
     m_time.cancel(id);
