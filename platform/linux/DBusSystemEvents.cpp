@@ -19,6 +19,15 @@ constexpr const char* logindPath = "/org/freedesktop/login1";
 constexpr const char* logindManager = "org.freedesktop.login1.Manager";
 constexpr const char* logindSession = "org.freedesktop.login1.Session";
 constexpr const char* screenSaverSuffix = ".ScreenSaver";
+// The screen savers' interfaces, one match rule each: a rule on the member alone would wake the
+// pet for every other program's ActiveChanged (media players, input methods, …).
+constexpr const char* screenSaverInterfaces[] = {
+    "org.freedesktop.ScreenSaver",  // KDE, LXQt, xscreensaver's bridge
+    "org.gnome.ScreenSaver",        // GNOME, Pantheon, Phosh
+    "org.cinnamon.ScreenSaver",     // Cinnamon
+    "org.mate.ScreenSaver",         // MATE
+    "org.xfce.ScreenSaver",         // Xfce
+};
 
 // Bounds on every blocking step, so a bus or logind that hangs costs at most a second or two.
 constexpr std::chrono::milliseconds connectTimeout{1000};
@@ -142,9 +151,10 @@ void DBusSystemEvents::resubscribe(BusLink& link) {
     // Member names are checked on arrival: one match rule serves every hook name.
     if (m_hookHandler)
       add(nullptr, m_hookInterface.c_str(), nullptr, nullptr, nullptr, onHookSignal);
-    // Each desktop names its screen saver interface differently; the suffix is what they share.
-    if (m_lockHandler)
-      add(nullptr, nullptr, "ActiveChanged", nullptr, nullptr, onScreenSaverSignal);
+    if (m_lockHandler) {
+      for (const char* interface : screenSaverInterfaces)
+        add(nullptr, interface, "ActiveChanged", nullptr, nullptr, onScreenSaverSignal);
+    }
     return;
   }
   // Only the real logind may speak for it: GDBus drops these from anyone not owning the name.
