@@ -20,6 +20,7 @@ int main() {
   const Pixmap pixmap = XCreatePixmap(display, window, width, height,
                                       static_cast<unsigned>(DefaultDepth(display, screen)));
   const GC gc = XCreateGC(display, pixmap, 0, nullptr);
+  XSetGraphicsExposures(display, gc, False);  // no NoExpose event after every copy
   XSetForeground(display, gc, WhitePixel(display, screen));
   XFillRectangle(display, pixmap, gc, 0, 0, width, height);
   XSetForeground(display, gc, BlackPixel(display, screen));

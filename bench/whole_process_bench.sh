@@ -1,46 +1,77 @@
 #!/usr/bin/env bash
 # What the running pet costs the machine as a whole process, measured side by side in the same
-# run with Debian's classic X11 desktop pet oneko, which serves as the yardstick.
+# run with the floor, a bare 12-frames-a-second Xlib loop (bench/bare_x11_loop.cpp: a window,
+# a cached pixmap copied on every tick of a timerfd, poll), and with Debian's classic X11 desktop
+# pet oneko. Every figure is also given as a ratio to the bare loop's.
 #
 #   bash bench/whole_process_bench.sh [PIMSEL]
 #
-# PIMSEL defaults to build-release/pimsel in the repository. Needs Xvfb, xdotool, tmux, strace,
-# dbus-daemon and oneko (Debian package oneko, /usr/games/oneko; set ONEKO to choose another).
+# PIMSEL defaults to build-release/pimsel in the repository; the bare loop is looked for beside
+# it in bench/ (set BARE_LOOP to choose another). Needs Xvfb, xdotool, tmux, strace,
+# dbus-daemon, Debian's python3 with python3-gi, and oneko (Debian package oneko,
+# /usr/games/oneko; set ONEKO to choose another).
 #
-# Four scenarios, each with a fresh pet and a fresh oneko on one private Xvfb display:
-#   window, animating    pimsel --window; `pimsel --signal type` every 3 s keeps it typing,
+# Scenarios, each with a fresh pet, oneko and bare loop on one private Xvfb display:
+#   window, typing       pimsel --window; `pimsel --signal type` every 2 s keeps it typing,
 #                        and the X pointer, moved by xdotool every second, keeps oneko running
-#   window, at rest      no signals and no pointer moves: resting pauses; oneko falls asleep
-#   terminal, animating  pimsel --terminal inside a private tmux server (only the pet is
+#   window, at rest      no signals and no pointer moves: idle clips only; oneko falls asleep
+#   terminal, typing     pimsel --terminal inside a private tmux server (only the pet is
 #   terminal, at rest    measured, not tmux), with the same signals; oneko again beside it
-# After a warm-up that leaves out start-up, each scenario measures over a 60 s window:
-#   CPU seconds (utime + stime from /proc/PID/stat) and as a share of one core, peak resident
-#   memory (VmHWM), and voluntary context switches per second summed over all threads;
-# then, in a separate 10 s window so that tracing does not inflate the CPU figure, system calls
-# per second counted with `strace -f -c`: the wakeup figure the budgets use.
-# Budgets (exit 1 when any is missed, after printing everything): while animating at most 0.3 %
-# of one core, at most 20 MB resident, and CPU and system calls no higher than oneko's; at rest
-# fewer system calls than oneko. Both surfaces are held to the same budgets.
+#   window, busy bus     at rest, while another client emits 200 unrelated signals a second
+#                        and makes a name appear and vanish (bench/busy_bus.py)
+# After a warm-up that leaves out start-up, each scenario measures over a 60 s window, for
+# each program:
+#   CPU in nanoseconds (the first field of /proc/PID/task/*/schedstat, summed over threads),
+#   wakeups as voluntary context switches of all threads (/proc/PID/task/*/status),
+#   pictures shown: for a window, the X server's Damage reports on its top-level windows
+#   (bench/x_client_stats.py); for the terminal pet, the write calls of its main thread (one
+#   per picture), and private memory (USS: Private_Clean + Private_Dirty of smaps_rollup);
+# then, in a separate 10 s window so that tracing does not inflate the figures above, system
+# calls per second counted with `strace -f -c`.
+# Last, a memory run: the pet in its window for PIMSEL_BENCH_MEMORY_MINUTES minutes (default
+# 3; the budget is set for 30) cycling through every hook signal, taps on the pet and a
+# partial download appearing and going, with its USS and the bytes of the pixmaps the X server
+# holds for it (X-Resource) read after 30 s and at the end.
+#
+# Budgets (exit 1 when any is missed, after printing everything):
+#   typing, window and terminal: CPU <= 1.2x the bare loop's and <= 1.0x oneko's; wakeups <=
+#     pictures shown + 1 a second; at most 0.3 % of one core; at most 20 MB resident; system
+#     calls no more than oneko's
+#   at rest: wakeups <= pictures shown + 0.8 a second; fewer system calls than oneko
+#   busy bus: wakeups <= pictures shown + 0.8 a second, and the wakeups beyond the pictures no
+#     more than at rest on the quiet bus (the window, at rest, above)
+#   memory run: USS <= 6 MB at the end
 #
 # The pet gets a private session bus, a second private bus as its system bus (no logind on it),
 # no sound server, and its own HOME, XDG_STATE_HOME and XDG_RUNTIME_DIR in a temporary folder;
 # TZ is chosen so that it is about noon for the pet and no night clips play. The terminal pet
 # runs without DISPLAY, as on a machine without a desktop.
-# WINDOW_SECONDS, STRACE_SECONDS and WARMUP_SECONDS (60, 10, 5) shorten a trial run.
+# WINDOW_SECONDS, STRACE_SECONDS and WARMUP_SECONDS (60, 10, 5) shorten a trial run;
+# PIMSEL_BENCH_SCENARIOS (default "window-typing window-rest terminal-typing terminal-rest
+# window-busy memory") picks scenarios.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
 pimsel=$(realpath "${1:-$here/build-release/pimsel}")
+bare=${BARE_LOOP:-$(dirname "$pimsel")/bench/bare_x11_loop}
 oneko=${ONEKO:-/usr/games/oneko}
+python=/usr/bin/python3  # Debian's, with python3-gi
+stats="$here/bench/x_client_stats.py"
 window_seconds=${WINDOW_SECONDS:-60}
 strace_seconds=${STRACE_SECONDS:-10}
 warmup_seconds=${WARMUP_SECONDS:-5}
-signal_every=3  # seconds; a "type" keeps the pet working for minutes, so this never lapses
-clk_tck=$(getconf CLK_TCK)
+memory_minutes=${PIMSEL_BENCH_MEMORY_MINUTES:-3}
+scenarios=${PIMSEL_BENCH_SCENARIOS:-window-typing window-rest terminal-typing terminal-rest window-busy memory}
+signal_every=2  # seconds; a "type" keeps the pet working for minutes, so this never lapses
 max_cpu_percent=0.3
 max_rss_mb=20
+max_cpu_to_bare=1.2
+max_cpu_to_oneko=1.0
+typing_wakeups_over_frames=1.0  # a second
+rest_wakeups_over_frames=0.8    # a second: the two repeating timers take 0.73
+max_uss_mb=6
 
-for tool in "$pimsel" "$oneko" Xvfb xdotool tmux strace dbus-daemon timeout; do
+for tool in "$pimsel" "$bare" "$oneko" "$python" Xvfb xdotool tmux strace dbus-daemon timeout; do
   if ! command -v "$tool" >/dev/null; then
     echo "whole_process_bench: $tool is missing" >&2
     exit 2
@@ -50,7 +81,7 @@ done
 work=$(mktemp -d /tmp/pimsel-whole-process.XXXXXX)
 tmux_socket="pimsel-bench-$$"
 daemons=()   # Xvfb and the buses: live for the whole run
-scenario=()  # the pet, oneko and the driver of the scenario running now
+scenario=()  # the programs and drivers of the scenario running now
 
 stop_all() {  # stop_all PID...: ends processes this script started and reaps them
   local pid
@@ -103,21 +134,32 @@ midday_zone() {
   printf 'PIM%+d' $((-offset))
 }
 
-# /proc figures of one process: "utime stime voluntary_switches", in clock ticks and summed
-# over its threads for the switches.
+# "cpu_ns wakeups" of one process: CPU nanoseconds and voluntary context switches, each summed
+# over its threads.
 sample_proc() {
-  local pid=$1 ticks switches=0 task
-  # Fields after the command name, which may hold spaces: utime and stime are 12th and 13th.
-  ticks=$(sed 's/.*) //' "/proc/$pid/stat" | awk '{ print $12, $13 }')
-  for task in /proc/"$pid"/task/*/status; do
-    switches=$((switches + $(awk '/^voluntary_ctxt_switches/ { print $2 }' "$task" 2>/dev/null ||
-      echo 0)))
+  local pid=$1 cpu=0 switches=0 task
+  for task in /proc/"$pid"/task/*; do
+    cpu=$((cpu + $(cut -d' ' -f1 "$task/schedstat" 2>/dev/null || echo 0)))
+    switches=$((switches + $(awk '/^voluntary_ctxt_switches/ { print $2 }' "$task/status" \
+      2>/dev/null || echo 0)))
   done
-  echo "$ticks $switches"
+  echo "$cpu $switches"
 }
 
 peak_rss_kb() {
   awk '/^VmHWM/ { print $2 }' "/proc/$1/status"
+}
+
+uss_kb() {  # private memory: pages of this process alone
+  awk '/^Private_(Clean|Dirty):/ { kb += $2 } END { print kb + 0 }' "/proc/$1/smaps_rollup"
+}
+
+main_thread_writes() {  # write calls of the main thread: the terminal pet's pictures
+  awk '/^syscw:/ { print $2 }' "/proc/$1/task/$1/io"
+}
+
+pixmap_bytes() {
+  DISPLAY="$display" "$python" "$stats" pixmap-bytes "$1" 2>/dev/null || echo n/a
 }
 
 # Counts the system calls of every thread of PID for strace_seconds; the table goes to FILE.
@@ -128,11 +170,6 @@ strace_window() {  # strace_window PID FILE
 total_calls() {  # the "total" row's call count of an strace -c table, or n/a
   awk '$NF == "total" { print $4; found = 1 } END { if (!found) print "n/a" }' "$1" 2>/dev/null ||
     echo n/a
-}
-
-top_calls() {  # the five most frequent calls of an strace -c table, as "name count, ..."
-  awk '$1 ~ /^[0-9.]+$/ && $NF != "total" { print $4, $NF }' "$1" 2>/dev/null |
-    sort -rn | head -n 5 | awk '{ printf "%s%s %s", (NR > 1 ? ", " : ""), $2, $1 }'
 }
 
 # Everything the pet sees of the outside world; the same for both surfaces.
@@ -151,10 +188,12 @@ send_signal() {
   env -i "${pet_env[@]}" "$pimsel" --signal "$1" || true
 }
 
-start_oneko() {  # sets oneko_pid
+start_others() {  # sets oneko_pid and bare_pid
   env DISPLAY="$display" "$oneko" 2>"$work/oneko.err" &
   oneko_pid=$!
-  scenario+=("$oneko_pid")
+  env DISPLAY="$display" "$bare" 2>"$work/bare.err" &
+  bare_pid=$!
+  scenario+=("$oneko_pid" "$bare_pid")
 }
 
 start_pet() {  # start_pet window|terminal: sets pet_pid
@@ -171,7 +210,7 @@ start_pet() {  # start_pet window|terminal: sets pet_pid
   fi
 }
 
-# Keeps both programs busy: a "type" signal every few seconds for the pet, and the pointer
+# Keeps the animators busy: a "type" signal every few seconds for the pet, and the pointer
 # moved every second between far points, clear of the pet's corner, for oneko to chase.
 drive() {
   local xs=(100 800 150 750) ys=(700 250 200 650) i=0
@@ -183,12 +222,12 @@ drive() {
   done
 }
 
-both_alive() {  # both_alive WHEN: a program that died leaves nothing to measure
+all_alive() {  # all_alive WHEN: a program that died leaves nothing to measure
   local pid
-  for pid in "$pet_pid" "$oneko_pid"; do
+  for pid in "$pet_pid" "$oneko_pid" "$bare_pid"; do
     if ! kill -0 "$pid" 2>/dev/null; then
       echo "whole_process_bench: a program died $1:" >&2
-      cat "$work/pet.err" "$work/oneko.err" >&2
+      cat "$work/pet.err" "$work/oneko.err" "$work/bare.err" >&2
       exit 2
     fi
   done
@@ -215,100 +254,211 @@ check() {  # check LABEL CONDITION_FOR_AWK: prints PASS or FAIL; a figure missin
   fi
 }
 
-# The figures of one program over the scenario, as
-# "cpu_s percent rss_mb calls_s switches_s user_s system_s".
-figures() {  # figures START_SAMPLE END_SAMPLE RSS_KB STRACE_FILE
+# The figures of one program over the measured window, as
+# "cpu_ms percent wakeups_s frames_s uss_mb rss_mb calls_s".
+figures() {  # figures START_SAMPLE END_SAMPLE FRAMES USS_KB RSS_KB STRACE_FILE
   local calls
-  calls=$(total_calls "$4")
-  awk -v s="$1" -v e="$2" -v rss="$3" -v calls="$calls" -v tck="$clk_tck" \
+  calls=$(total_calls "$6")
+  awk -v s="$1" -v e="$2" -v frames="$3" -v uss="$4" -v rss="$5" -v calls="$calls" \
     -v w="$window_seconds" -v st="$strace_seconds" 'BEGIN {
       split(s, a, " "); split(e, b, " ")
-      user = (b[1] - a[1]) / tck
-      kernel = (b[2] - a[2]) / tck
-      cpu = user + kernel
-      printf "%.2f %.3f %.1f %s %.1f %.2f %.2f\n", cpu, 100 * cpu / w, rss / 1024,
-        (calls == "n/a" ? "n/a" : sprintf("%.1f", calls / st)), (b[3] - a[3]) / w, user, kernel }'
+      cpu = (b[1] - a[1]) / 1e9
+      printf "%.1f %.3f %.2f %s %.2f %.1f %s\n", 1000 * cpu, 100 * cpu / w, (b[2] - a[2]) / w,
+        (frames == "n/a" ? "n/a" : sprintf("%.2f", frames / w)), uss / 1024, rss / 1024,
+        (calls == "n/a" ? "n/a" : sprintf("%.1f", calls / st)) }'
 }
 
 row() {
-  printf '  %-14s %8s %8s %12s %12s %12s\n' "$@"
+  printf '  %-14s %9s %8s %10s %10s %8s %8s %11s\n' "$@"
 }
 
-run_scenario() {  # run_scenario window|terminal animating|rest
-  local surface=$1 mode=$2 driver pet_start oneko_start pet_end oneko_end pet_rss oneko_rss
-  echo
-  if [[ $mode == animating ]]; then
-    echo "$surface, animating (pet: --signal type every ${signal_every} s;" \
-      "oneko: pointer moved by xdotool every 1 s); load average $(load_average)"
-  else
-    echo "$surface, at rest (no signals, no pointer moves: oneko falls asleep);" \
-      "load average $(load_average)"
-  fi
+# Wakeups beyond the pictures shown, a second, of the last quiet window at rest.
+quiet_rest_excess=n/a
 
-  start_oneko
+run_scenario() {  # run_scenario window|terminal typing|rest [busy]
+  local surface=$1 mode=$2 busy=${3:-} driver noise
+  echo
+  case $mode in
+    typing) echo "$surface, typing (pet: --signal type every ${signal_every} s;" \
+      "oneko: pointer moved by xdotool every 1 s)${busy:+, busy bus}; load average $(load_average)" ;;
+    rest) echo "$surface, at rest (no signals, no pointer moves: oneko falls asleep)${busy:+;" \
+      "busy bus: 200 unrelated signals a second and a name coming and going}; load average" \
+      "$(load_average)" ;;
+  esac
+
+  start_others
   start_pet "$surface"
-  if [[ $mode == animating ]]; then
+  if [[ $mode == typing ]]; then
     drive &
     driver=$!
     scenario+=("$driver")
   fi
+  if [[ -n $busy ]]; then
+    env -i "${pet_env[@]}" "$python" "$here/bench/busy_bus.py" 200 >"$work/busy.out" 2>&1 &
+    noise=$!
+    scenario+=("$noise")
+  fi
   sleep "$warmup_seconds"
-  both_alive "during warm-up"
+  all_alive "during warm-up"
 
-  pet_start=$(sample_proc "$pet_pid")
-  oneko_start=$(sample_proc "$oneko_pid")
+  # Pictures are counted by watchers that start with the measured window and end with it.
+  local pet_frames_file="$work/pet.frames" bare_frames_file="$work/bare.frames"
+  local pet_writes_start=
+  if [[ $surface == window ]]; then
+    DISPLAY="$display" "$python" "$stats" frames "$pet_pid" "$window_seconds" \
+      >"$pet_frames_file" 2>&1 &
+    scenario+=($!)
+  else
+    pet_writes_start=$(main_thread_writes "$pet_pid")
+  fi
+  DISPLAY="$display" "$python" "$stats" frames "$bare_pid" "$window_seconds" \
+    >"$bare_frames_file" 2>&1 &
+  scenario+=($!)
+  local p_start o_start b_start p_end o_end b_end
+  p_start=$(sample_proc "$pet_pid")
+  o_start=$(sample_proc "$oneko_pid")
+  b_start=$(sample_proc "$bare_pid")
   sleep "$window_seconds"
-  both_alive "while measured"
-  pet_end=$(sample_proc "$pet_pid")
-  oneko_end=$(sample_proc "$oneko_pid")
-  pet_rss=$(peak_rss_kb "$pet_pid")
-  oneko_rss=$(peak_rss_kb "$oneko_pid")
+  all_alive "while measured"
+  p_end=$(sample_proc "$pet_pid")
+  o_end=$(sample_proc "$oneko_pid")
+  b_end=$(sample_proc "$bare_pid")
+  sleep 1  # the picture watchers print their counts
+  local pet_frames bare_frames
+  if [[ $surface == window ]]; then
+    pet_frames=$(tail -n 1 "$pet_frames_file")
+  else
+    pet_frames=$(($(main_thread_writes "$pet_pid") - pet_writes_start))
+  fi
+  bare_frames=$(tail -n 1 "$bare_frames_file")
+  local p_uss o_uss b_uss p_rss o_rss b_rss p_pix
+  p_uss=$(uss_kb "$pet_pid") o_uss=$(uss_kb "$oneko_pid") b_uss=$(uss_kb "$bare_pid")
+  p_rss=$(peak_rss_kb "$pet_pid") o_rss=$(peak_rss_kb "$oneko_pid")
+  b_rss=$(peak_rss_kb "$bare_pid")
+  p_pix=$([[ $surface == window ]] && pixmap_bytes "$pet_pid" || echo "none")
 
   strace_window "$pet_pid" "$work/pet.strace" &
   local tracer=$!
-  strace_window "$oneko_pid" "$work/oneko.strace"
-  wait "$tracer" || true
+  strace_window "$oneko_pid" "$work/oneko.strace" &
+  local tracer2=$!
+  strace_window "$bare_pid" "$work/bare.strace"
+  wait "$tracer" "$tracer2" || true
   stop_scenario
 
-  local p o
-  read -r -a p <<<"$(figures "$pet_start" "$pet_end" "$pet_rss" "$work/pet.strace")"
-  read -r -a o <<<"$(figures "$oneko_start" "$oneko_end" "$oneko_rss" "$work/oneko.strace")"
-  row program "CPU s" "% core" "peak RSS MB" "syscalls/s" "vol. cs/s"
-  row "pimsel" "${p[@]:0:5}"
-  row "oneko" "${o[@]:0:5}"
-  row "pimsel/oneko" "$(ratio "${p[0]}" "${o[0]}")" "$(ratio "${p[1]}" "${o[1]}")" \
-    "$(ratio "${p[2]}" "${o[2]}")" "$(ratio "${p[3]}" "${o[3]}")" "$(ratio "${p[4]}" "${o[4]}")"
-  echo "  CPU s, user + system: pimsel ${p[5]} + ${p[6]}, oneko ${o[5]} + ${o[6]}"
-  echo "  most frequent calls in ${strace_seconds} s:"
-  echo "    pimsel: $(top_calls "$work/pet.strace")"
-  echo "    oneko:  $(top_calls "$work/oneko.strace")"
-  if [[ ${p[3]} == n/a || ${o[3]} == n/a ]]; then
-    echo "  strace could not attach: $(cat "$work/pet.strace.err" "$work/oneko.strace.err")"
+  local p o b
+  read -r -a p <<<"$(figures "$p_start" "$p_end" "$pet_frames" "$p_uss" "$p_rss" "$work/pet.strace")"
+  read -r -a o <<<"$(figures "$o_start" "$o_end" n/a "$o_uss" "$o_rss" "$work/oneko.strace")"
+  read -r -a b <<<"$(figures "$b_start" "$b_end" "$bare_frames" "$b_uss" "$b_rss" "$work/bare.strace")"
+  row program "CPU ms" "% core" "wakeups/s" "frames/s" "USS MB" "RSS MB" "syscalls/s"
+  row "pimsel" "${p[@]}"
+  row "oneko" "${o[@]}"
+  row "bare loop" "${b[@]}"
+  local i pr=() orr=()
+  for i in 0 1 2 3 4 5 6; do
+    pr+=("$(ratio "${p[i]}" "${b[i]}")")
+    orr+=("$(ratio "${o[i]}" "${b[i]}")")
+  done
+  row "pimsel/bare" "${pr[@]}"
+  row "oneko/bare" "${orr[@]}"
+  echo "  pimsel/oneko: CPU $(ratio "${p[0]}" "${o[0]}"), wakeups $(ratio "${p[2]}" "${o[2]}")," \
+    "USS $(ratio "${p[4]}" "${o[4]}"); X server pixmaps held for the pet: $p_pix bytes"
+  if [[ $surface == terminal ]]; then
+    echo "  (the terminal pet's frames/s are the write calls of its main thread, one per picture)"
   fi
 
-  if [[ $mode == animating ]]; then
+  local excess
+  excess=$(awk -v w="${p[2]}" -v f="${p[3]}" 'BEGIN {
+    if (f == "n/a") print "n/a"; else printf "%.2f", w - f }')
+  if [[ $mode == typing ]]; then
+    check "CPU <= ${max_cpu_to_bare}x the bare loop's (${pr[0]}x)" \
+      "${p[0]} <= $max_cpu_to_bare * ${b[0]}"
+    check "CPU <= ${max_cpu_to_oneko}x oneko's ($(ratio "${p[0]}" "${o[0]}")x)" \
+      "${p[0]} <= $max_cpu_to_oneko * ${o[0]}"
+    check "wakeups <= frames + ${typing_wakeups_over_frames}/s (${p[2]}/s for ${p[3]} frames/s)" \
+      "$excess <= $typing_wakeups_over_frames"
     check "at most ${max_cpu_percent} % of one core (${p[1]} %)" "${p[1]} <= $max_cpu_percent"
-    check "at most ${max_rss_mb} MB resident (${p[2]} MB)" "${p[2]} <= $max_rss_mb"
-    check "CPU no higher than oneko's (${p[0]} s vs ${o[0]} s)" "${p[0]} <= ${o[0]}"
-    check "system calls no more than oneko's (${p[3]}/s vs ${o[3]}/s)" "${p[3]} <= ${o[3]}"
+    check "at most ${max_rss_mb} MB resident (${p[5]} MB)" "${p[5]} <= $max_rss_mb"
+    check "system calls no more than oneko's (${p[6]}/s vs ${o[6]}/s)" "${p[6]} <= ${o[6]}"
   else
-    check "fewer system calls than oneko (${p[3]}/s vs ${o[3]}/s)" "${p[3]} < ${o[3]}"
+    check "wakeups <= frames + ${rest_wakeups_over_frames}/s (${p[2]}/s for ${p[3]} frames/s)" \
+      "$excess <= $rest_wakeups_over_frames"
+    if [[ -n $busy ]]; then
+      check "wakeups beyond frames no more than on the quiet bus ($excess/s vs $quiet_rest_excess/s)" \
+        "$excess <= $quiet_rest_excess"
+    else
+      check "fewer system calls than oneko (${p[6]}/s vs ${o[6]}/s)" "${p[6]} < ${o[6]}"
+      [[ $surface == window ]] && quiet_rest_excess=$excess
+    fi
   fi
 }
 
-echo "whole process: $pimsel beside $oneko"
-echo "CPU, peak RSS and voluntary context switches (all threads) over ${window_seconds} s;" \
-  "then wakeups as system calls per second under strace -f -c over ${strace_seconds} s"
-echo "CLK_TCK $clk_tck; load average at start $(load_average)"
+# The pet in its window for memory_minutes, cycling through every hook signal, taps and a
+# partial download; USS and the X server's pixmaps for it after 30 s and at the end.
+memory_run() {
+  echo
+  echo "memory run: window, ${memory_minutes} min cycling through every hook signal, taps and a" \
+    "partial download; load average $(load_average)"
+  start_others
+  start_pet window
+  local names=(working done attention question limit type read surf command passed failed
+    agents agentsback) i=0 early_uss=n/a early_pix=n/a started=$SECONDS
+  local end=$((SECONDS + 60 * memory_minutes))
+  sleep 3
+  local window
+  window=$(DISPLAY="$display" "$python" "$stats" window "$pet_pid" 2>/dev/null || echo n/a)
+  while ((SECONDS < end)); do
+    send_signal "${names[i % ${#names[@]}]}"
+    if ((i % 5 == 0)) && [[ $window != n/a ]]; then
+      DISPLAY="$display" xdotool mousemove --window "$window" 60 40 click 1 2>/dev/null || true
+    fi
+    if ((i % 7 == 0)); then
+      touch "$work/home/Downloads/film.mkv.part"
+    elif ((i % 7 == 3)); then
+      rm -f "$work/home/Downloads/film.mkv.part"
+    fi
+    if [[ $early_uss == n/a ]] && ((SECONDS - started >= 30)); then
+      early_uss=$(uss_kb "$pet_pid")
+      early_pix=$(pixmap_bytes "$pet_pid")
+    fi
+    sleep 2
+    i=$((i + 1))
+  done
+  all_alive "during the memory run"
+  local uss pix bare_uss oneko_uss
+  uss=$(uss_kb "$pet_pid") pix=$(pixmap_bytes "$pet_pid")
+  bare_uss=$(uss_kb "$bare_pid") oneko_uss=$(uss_kb "$oneko_pid")
+  stop_scenario
+  awk -v a="$early_uss" -v b="$uss" -v bare="$bare_uss" -v oneko="$oneko_uss" -v s="$i" 'BEGIN {
+    printf "  pimsel USS: %.2f MB after 30 s, %.2f MB at the end (%d signals sent);", a / 1024,
+      b / 1024, s
+    printf " bare loop %.2f MB, oneko %.2f MB; pimsel/bare %.2f\n", bare / 1024, oneko / 1024,
+      b / bare }'
+  echo "  X server pixmaps held for the pet: $early_pix bytes after 30 s, $pix bytes at the end"
+  check "USS <= ${max_uss_mb} MB after ${memory_minutes} min ($(awk -v b="$uss" \
+    'BEGIN { printf "%.2f", b / 1024 }') MB)" "$uss <= $max_uss_mb * 1024"
+}
+
+echo "whole process: $pimsel beside the bare loop $bare and $oneko"
+echo "CPU (schedstat ns), wakeups (voluntary context switches, all threads), pictures shown and" \
+  "USS over ${window_seconds} s; then system calls per second under strace -f -c over" \
+  "${strace_seconds} s"
+echo "load average at start $(load_average)"
 start_xvfb
 start_bus session session_bus
 start_bus system system_bus
 set_pet_env
 
-run_scenario window animating
-run_scenario window rest
-run_scenario terminal animating
-run_scenario terminal rest
+for name in $scenarios; do
+  case $name in
+    window-typing) run_scenario window typing ;;
+    window-rest) run_scenario window rest ;;
+    terminal-typing) run_scenario terminal typing ;;
+    terminal-rest) run_scenario terminal rest ;;
+    window-busy) run_scenario window rest busy ;;
+    memory) memory_run ;;
+    *) echo "whole_process_bench: unknown scenario $name" >&2; exit 2 ;;
+  esac
+done
 
 echo
 echo "load average at end $(load_average)"

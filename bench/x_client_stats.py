@@ -2,6 +2,7 @@
 """What the X server knows of one client, found by its process id (X-Resource extension).
 
   x_client_stats.py pixmap-bytes PID         bytes of pixmaps the server holds for the client
+  x_client_stats.py window PID               the id of the client's first top-level window
   x_client_stats.py frames PID SECONDS       pictures the client puts in its windows in that
                                              time: Damage reports on its top-level windows
 
@@ -93,6 +94,10 @@ def main():
         size = ctypes.c_ulong()
         ok = xres.XResQueryClientPixmapBytes(display, client, ctypes.byref(size))
         print(size.value if ok else "n/a")
+        return
+    if sys.argv[1] == "window":
+        windows = top_level_windows(display, client)
+        print(windows[0] if windows else "n/a")
         return
     seconds = float(sys.argv[3])
     event_base, error_base = ctypes.c_int(), ctypes.c_int()

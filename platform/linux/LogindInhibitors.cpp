@@ -37,7 +37,16 @@ bool quietFailure(const GError* error) {
 
 LogindInhibitors::LogindInhibitors()
     : m_cancellable(g_cancellable_new()),
-      m_bus(Bus::system, [this](GDBusConnection* connection) { ask(connection); }) {}
+      m_logind(
+          Bus::system, "org.freedesktop.login1", {},
+          [this](GDBusConnection* connection, const char*, GVariant*) {
+            m_present = true;
+            ask(connection);
+          },
+          [this] {
+            m_present = false;
+            m_inhibitors.clear();
+          }) {}
 
 LogindInhibitors::~LogindInhibitors() {
   // A pending call then ends as cancelled and leaves this object alone.
@@ -46,8 +55,8 @@ LogindInhibitors::~LogindInhibitors() {
 }
 
 const std::vector<IdleInhibitor>& LogindInhibitors::current() {
-  GDBusConnection* connection = m_bus.connection();
-  if (!connection) {
+  GDBusConnection* connection = m_logind.connection();
+  if (!connection || !m_present) {
     m_inhibitors.clear();
   } else if (!m_asking && g_get_monotonic_time() - m_lastAsked >= rereadMicroseconds) {
     ask(connection);

@@ -6,13 +6,14 @@
 #include <vector>
 
 #include "platform/DeviceProbes.h"
-#include "platform/linux/AsyncBusLink.h"
+#include "platform/linux/ServiceWatch.h"
 
 namespace pimsel {
 
 // The inhibitors logind lists on the system bus. logind announces no changes to them, so the
 // list is read again in the background when the last reading is a few seconds old; asking
-// only ever returns the last reading.
+// only ever returns the last reading. While logind has no owner on the bus nothing is asked:
+// each question would only wake the pet twice more for an error.
 class LogindInhibitors {
  public:
   LogindInhibitors();
@@ -27,11 +28,12 @@ class LogindInhibitors {
   static void onList(GObject* source, GAsyncResult* result, gpointer self);
 
   GCancellable* m_cancellable;
-  AsyncBusLink m_bus;
   bool m_asking = false;
+  bool m_present = false;        // logind's name has an owner
   std::int64_t m_lastAsked = 0;  // monotonic µs
   bool m_failureReported = false;
   std::vector<IdleInhibitor> m_inhibitors;
+  ServiceWatch m_logind;  // last: it may call back as soon as it is built
 };
 
 }  // namespace pimsel
