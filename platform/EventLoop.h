@@ -21,7 +21,9 @@ class EventLoop {
   virtual TimerId runAt(double deadline, std::function<void()> work) = 0;
   // The loop's monotonic clock in seconds; it never jumps with the wall clock.
   virtual double monotonicNow() const = 0;
-  // Runs `work` every `seconds`, the first time `seconds` from now.
+  // Runs `work` every `seconds`, the first time `seconds` from now. A turn may run up to a
+  // tenth of the period early when the loop wakes for something else then, so periodic work
+  // rides on wakeups that happen anyway; the turns keep their period on average.
   virtual TimerId runEvery(double seconds, std::function<void()> work) = 0;
   // Stops a pending timer; ids that already fired or were cancelled are ignored.
   virtual void cancel(TimerId id) = 0;

@@ -14,6 +14,9 @@ struct LoopSource {
   GLibEventLoop* loop;
 };
 
+// The most a repeating timer runs early to share a wakeup (µs).
+constexpr std::int64_t maxEarly = 250'000;
+
 // Seconds to microseconds; what cannot be a wait (NaN, infinities) counts as none, as it
 // always has.
 std::int64_t microseconds(double seconds) {
@@ -91,7 +94,10 @@ void GLibEventLoop::fireDue() {
   for (;;) {
     auto due = m_timers.end();
     for (auto it = m_timers.begin(); it != m_timers.end(); ++it) {
-      if (it->deadline > now || it->sequence >= turnBegan) continue;
+      // A repeating timer shares a wakeup that comes a little before it is due, instead of
+      // waking the process again moments later; its next turn still counts from its deadline.
+      const std::int64_t early = it->repeating ? std::min(it->period / 10, maxEarly) : 0;
+      if (it->deadline - early > now || it->sequence >= turnBegan) continue;
       if (due == m_timers.end() || it->deadline < due->deadline ||
           (it->deadline == due->deadline && it->sequence < due->sequence))
         due = it;
