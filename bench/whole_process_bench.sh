@@ -387,7 +387,7 @@ run_scenario() {  # run_scenario window|terminal typing|rest [busy]
         "$excess <= $quiet_rest_excess"
     else
       check "fewer system calls than oneko (${p[6]}/s vs ${o[6]}/s)" "${p[6]} < ${o[6]}"
-      [[ $surface == window ]] && quiet_rest_excess=$excess
+      if [[ $surface == window ]]; then quiet_rest_excess=$excess; fi
     fi
   fi
 }
