@@ -19,9 +19,10 @@ fail() {
   exit 1
 }
 
-# wait_for COMMAND [SECONDS]: polls until COMMAND succeeds.
+# wait_for COMMAND [SECONDS]: polls until COMMAND succeeds (15 s by default: room for a
+# loaded machine).
 wait_for() {
-  local tries=$((${2:-5} * 20))
+  local tries=$((${2:-15} * 20))
   while ((tries-- > 0)); do
     if eval "$1"; then return 0; fi
     sleep 0.05
@@ -151,7 +152,7 @@ DESKTOP
   send "front?" press
   answers "front: yes" 1
   wait_for "hidden $win"
-  [[ $(logged "minimized Claude") == 1 ]] || fail "no 'minimized Claude' line"
+  wait_for '[[ $(logged "minimized Claude") == 1 ]]'
   [[ $(accessibility_enabled) == "(<true>,)" ]] || fail "asking did not switch accessibility on"
 
   # Minimised: a tap restores and activates it.
@@ -189,7 +190,8 @@ else
   send "front?" press
   answers "front: yes" 1
   wait_for "hidden $(hex "$first") && hidden $(hex "$second")"
-  [[ $(logged "hid Claude (no Accessibility access)") == 1 ]] || fail "no 'hid Claude' line"
+  # The line is written once the hiding is done, which can be after the windows show it.
+  wait_for '[[ $(logged "hid Claude (no Accessibility access)") == 1 ]]'
 
   # Hidden: a tap shows both windows again.
   send "front?" press
