@@ -60,7 +60,9 @@ class Image {
   // Paints the display list into `cr`, whose user space must be in canvas points.
   void paint(cairo_t* cr) const;
 
-  explicit Image(std::vector<Op> ops) : m_ops(std::move(ops)) {}
+  // The list is kept at its exact length: the painter's vector grows by doubling, and the
+  // constant pictures alone would otherwise hold several hundred kilobytes of slack.
+  explicit Image(std::vector<Op> ops) : m_ops(std::move(ops)) { m_ops.shrink_to_fit(); }
 
  private:
   std::vector<Op> m_ops;
