@@ -1,7 +1,9 @@
 #include "render/Outfit.h"
 
+#include <cstddef>
 #include <unordered_map>
 #include <utility>
+#include <variant>
 
 #include "render/Glyphs.h"
 #include "render/Grid.h"
@@ -10,8 +12,11 @@
 namespace pimsel {
 namespace {
 
-// Past this many source images the cache is emptied, which bounds its memory.
+// Past this many source images, or this many bytes of dressed pictures, the cache is emptied,
+// which bounds its memory. A tinted frame holds a bitmap of about 19 KB, so tinting every
+// frame the clips can show would otherwise keep tens of megabytes.
 constexpr std::size_t maxCachedImages = 3000;
+constexpr std::size_t maxCachedBytes = std::size_t(2) << 20;
 
 struct HeadOverride {
   ImageRef source;
@@ -35,6 +40,19 @@ std::unordered_map<const Image*, HeadOverride>& headOverrides() {
 std::unordered_map<const Image*, CacheEntry>& dressCache() {
   static std::unordered_map<const Image*, CacheEntry> table;
   return table;
+}
+
+// Bytes held by the pictures the cache made, beside the sources it only refers to.
+std::size_t s_dressCacheBytes = 0;
+
+// What `image` itself holds: its display list and the bitmaps it shows, not the images it
+// draws (those are sources the cache does not own, or counted on their own).
+std::size_t ownBytes(const Image& image) {
+  std::size_t bytes = image.ops().size() * sizeof(Image::Op);
+  for (const Image::Op& op : image.ops())
+    if (const auto* shown = std::get_if<Image::DrawBitmap>(&op))
+      bytes += shown->bitmap->rgba.size();
+  return bytes;
 }
 
 std::optional<Head> headOf(const ImageRef& image) {
@@ -73,8 +91,11 @@ const Grid* hatGlyph(const std::optional<Hat>& hat) {
   return nullptr;
 }
 
-ImageRef dressed(const ImageRef& image, const std::optional<Head>& head, const Look& look) {
+// Adds the bytes of every picture it makes to `madeBytes`.
+ImageRef dressed(const ImageRef& image, const std::optional<Head>& head, const Look& look,
+                 std::size_t& madeBytes) {
   ImageRef base = look.redness > 0 ? reddened(image, look.redness) : image;
+  if (base != image) madeBytes += ownBytes(*base);
   if (!head) return base;
 
   Head h = *head;
@@ -93,7 +114,9 @@ ImageRef dressed(const ImageRef& image, const std::optional<Head>& head, const L
   if (hatFits) {
     painter.drawGlyph(*hat, (h.start + 1) * cellPt, (h.hatBase - hatRows) * cellPt, cellPt);
   }
-  return painter.finish();
+  ImageRef result = painter.finish();
+  madeBytes += ownBytes(*result);
+  return result;
 }
 
 }  // namespace
@@ -102,7 +125,7 @@ ImageRef dress(const ImageRef& image, const Look& look) {
   if (look.isPlain()) return image;
 
   auto& cache = dressCache();
-  if (cache.size() > maxCachedImages) cache.clear();
+  if (cache.size() > maxCachedImages || s_dressCacheBytes > maxCachedBytes) clearDressCache();
 
   auto found = cache.find(image.get());
   if (found == cache.end() || found->second.source != image) {
@@ -113,7 +136,7 @@ ImageRef dress(const ImageRef& image, const Look& look) {
 
   const auto cached = entry.looks.find(look);
   if (cached != entry.looks.end()) return cached->second;
-  ImageRef result = dressed(image, entry.head, look);
+  ImageRef result = dressed(image, entry.head, look, s_dressCacheBytes);
   entry.looks.emplace(look, result);
   return result;
 }
@@ -126,8 +149,13 @@ std::size_t dressCacheSize() {
   return dressCache().size();
 }
 
+std::size_t dressCacheBytes() {
+  return s_dressCacheBytes;
+}
+
 void clearDressCache() {
   dressCache().clear();
+  s_dressCacheBytes = 0;
 }
 
 }  // namespace pimsel

@@ -31,8 +31,9 @@ const Head& lyingHead();
 // are built, before the first frame is dressed.
 void registerHeadOverride(const ImageRef& image, const Head& head);
 
-// For tests and benchmarks.
+// For tests and benchmarks: source images in the cache, and the bytes of the pictures it made.
 std::size_t dressCacheSize();
+std::size_t dressCacheBytes();
 void clearDressCache();
 
 }  // namespace pimsel

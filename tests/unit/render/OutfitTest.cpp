@@ -371,5 +371,32 @@ TEST_F(Outfit, TheCacheIsEmptiedOncePastThreeThousandImages) {
   EXPECT_EQ(dress(rest, partyHat), dressed);
 }
 
+TEST_F(Outfit, TheCacheIsEmptiedOnceItsTintedFramesPassTwoMegabytes) {
+  // Tinted frames hold a bitmap each: without a bound on bytes, tinting every frame would keep
+  // tens of megabytes even below the count bound.
+  constexpr std::size_t budget = std::size_t(2) << 20;
+  std::vector<ImageRef> images;
+  for (int i = 0; i < 200; ++i)
+    images.push_back(draw(Pose{}));
+  const Look tinted{std::nullopt, false, 1};
+  std::size_t mostHeld = 0;
+  std::size_t emptied = 0;
+  std::size_t before = 0;
+  for (const ImageRef& image : images) {
+    dress(image, tinted);
+    if (dressCacheSize() < before) ++emptied;
+    before = dressCacheSize();
+    mostHeld = std::max(mostHeld, dressCacheBytes());
+  }
+  EXPECT_EQ(emptied, 1u) << "200 tinted frames pass the budget once";
+  EXPECT_GT(mostHeld, budget);
+  EXPECT_LT(mostHeld, budget + budget / 50) << "one frame past the budget at most";
+  // What is cached after the emptying is still answered from the cache.
+  const ImageRef again = dress(images.back(), tinted);
+  EXPECT_EQ(dress(images.back(), tinted), again);
+  clearDressCache();
+  EXPECT_EQ(dressCacheBytes(), 0u);
+}
+
 }  // namespace
 }  // namespace pimsel
