@@ -4,6 +4,7 @@
 // SIGTERM, SIGHUP, SIGQUIT or a request to quit).
 
 #include <glib.h>
+#include <malloc.h>
 
 #include <chrono>
 #include <cstdio>
@@ -102,6 +103,10 @@ std::filesystem::path windowPlaceFile() {
 }
 
 int runPet(const CommandLine& line) {
+  // One malloc arena for every thread, set before any thread starts: the pet's threads seldom
+  // allocate at the same moment, and an arena of each thread's own (the bus, the idle counter,
+  // file searches) kept up to 130 KB resident apiece.
+  mallopt(M_ARENA_MAX, 1);
   GMainLoop* mainLoop = g_main_loop_new(nullptr, FALSE);
   auto quitLoop = [mainLoop] { g_main_loop_quit(mainLoop); };
   // Before any surface, so a second start shows nothing at all (and builds no clips).
