@@ -154,6 +154,13 @@ uss_kb() {  # private memory: pages of this process alone
   awk '/^Private_(Clean|Dirty):/ { kb += $2 } END { print kb + 0 }' "/proc/$1/smaps_rollup"
 }
 
+# The process's own anonymous memory (heap, stacks, relocated library data). USS also counts
+# the pages of library and program code that no other process maps at the moment, so it swings
+# by megabytes with what else runs on the machine; this part does not.
+anon_kb() {
+  awk '/^Anonymous:/ { kb += $2 } END { print kb + 0 }' "/proc/$1/smaps_rollup"
+}
+
 main_thread_writes() {  # write calls of the main thread: the terminal pet's pictures
   awk '/^syscw:/ { print $2 }' "/proc/$1/task/$1/io"
 }
@@ -401,7 +408,7 @@ memory_run() {
   start_others
   start_pet window
   local names=(working done attention question limit type read surf command passed failed
-    agents agentsback) i=0 early_uss=n/a early_pix=n/a started=$SECONDS
+    agents agentsback) i=0 early_uss=n/a early_anon=n/a early_pix=n/a started=$SECONDS
   local end=$((SECONDS + 60 * memory_minutes))
   sleep 3
   local window
@@ -417,15 +424,15 @@ memory_run() {
       rm -f "$work/home/Downloads/film.mkv.part"
     fi
     if [[ $early_uss == n/a ]] && ((SECONDS - started >= 30)); then
-      early_uss=$(uss_kb "$pet_pid")
+      early_uss=$(uss_kb "$pet_pid") early_anon=$(anon_kb "$pet_pid")
       early_pix=$(pixmap_bytes "$pet_pid")
     fi
     sleep 2
     i=$((i + 1))
   done
   all_alive "during the memory run"
-  local uss pix bare_uss oneko_uss
-  uss=$(uss_kb "$pet_pid") pix=$(pixmap_bytes "$pet_pid")
+  local uss anon pix bare_uss oneko_uss
+  uss=$(uss_kb "$pet_pid") anon=$(anon_kb "$pet_pid") pix=$(pixmap_bytes "$pet_pid")
   bare_uss=$(uss_kb "$bare_pid") oneko_uss=$(uss_kb "$oneko_pid")
   stop_scenario
   awk -v a="$early_uss" -v b="$uss" -v bare="$bare_uss" -v oneko="$oneko_uss" -v s="$i" 'BEGIN {
@@ -433,6 +440,10 @@ memory_run() {
       b / 1024, s
     printf " bare loop %.2f MB, oneko %.2f MB; pimsel/bare %.2f\n", bare / 1024, oneko / 1024,
       b / bare }'
+  awk -v a="$early_anon" -v b="$anon" -v ua="$early_uss" -v ub="$uss" 'BEGIN {
+    printf "  pimsel anonymous memory: %.2f MB after 30 s, %.2f MB at the end; code pages no", a / 1024,
+      b / 1024
+    printf " other process shared: %.2f MB and %.2f MB\n", (ua - a) / 1024, (ub - b) / 1024 }'
   echo "  X server pixmaps held for the pet: $early_pix bytes after 30 s, $pix bytes at the end"
   check "USS <= ${max_uss_mb} MB after ${memory_minutes} min ($(awk -v b="$uss" \
     'BEGIN { printf "%.2f", b / 1024 }') MB)" "$uss <= $max_uss_mb * 1024"
