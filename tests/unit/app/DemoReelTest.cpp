@@ -7,11 +7,14 @@
 #include "render/Outfit.h"
 #include "tests/support/AppFixture.h"
 #include "tests/support/SeededRandom.h"
+#include "tests/unit/render/PictureText.h"
 
 namespace pimsel {
 namespace {
 
 using testing::AppFixture;
+using testing::pictureOf;
+using testing::sameText;
 using testing::SeededRandom;
 
 // A surface that notes, for every picture, when it came, what it showed before dressing, the
@@ -72,6 +75,8 @@ class DemoReelTest : public AppFixture {
     }
   }
 
+  // Dressed pictures are compared by what they show: the outfit cache may have been emptied
+  // (it is bounded in bytes) since the frame was dressed, so a second dressing is a new object.
   // Cuts the pictures shown under a forced outfit into segments. A segment ends with the
   // resting picture, which the next segment's first frame replaces at the same instant.
   std::vector<SegmentSeen> segments() const {
@@ -86,7 +91,8 @@ class DemoReelTest : public AppFixture {
       const bool last = i + 1 < shown.size() && shown[i + 1].at == s.at;
       if (last) {
         EXPECT_EQ(s.undressed, clips().restImage);
-        EXPECT_EQ(s.dressed, dress(clips().restImage, result.back().look));
+        EXPECT_TRUE(sameText(pictureOf(dress(clips().restImage, result.back().look)),
+                             pictureOf(s.dressed)));
         open = false;
       } else {
         result.back().frames.push_back(&s);
@@ -167,7 +173,7 @@ TEST_F(DemoReelTest, PlainReelShowsTheDemoClipsThenTheSixShowcaseOutfits) {
   // Every frame wears its segment's outfit.
   for (const SegmentSeen& segment : seen)
     for (const Shown* s : segment.frames)
-      ASSERT_EQ(s->dressed, dress(s->undressed, segment.look));
+      ASSERT_TRUE(sameText(pictureOf(dress(s->undressed, segment.look)), pictureOf(s->dressed)));
 }
 
 TEST_F(DemoReelTest, GeneratedScenesAreFramedByTheirFixedClips) {
@@ -220,7 +226,7 @@ TEST_F(DemoReelTest, AllVariantsPlaysEachDemoClipInTheSixOutfitsBeforeTheNext) {
       // The same clip, generated parts included, is worn six times over.
       EXPECT_EQ(undressed(segment), first) << "clip " << clip << " variant " << variant;
       for (const Shown* s : segment.frames)
-        ASSERT_EQ(s->dressed, dress(s->undressed, segment.look));
+        ASSERT_TRUE(sameText(pictureOf(dress(s->undressed, segment.look)), pictureOf(s->dressed)));
     }
   }
   for (const auto& [index, clip] : constantDemoClips())
