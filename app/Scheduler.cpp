@@ -131,7 +131,7 @@ void AppDelegate::next() {
     const int hour = m_services.clock.currentHour();
     const bool night = isNightHour(hour);
     const double threshold = night ? sleepAfter * 0.5 : sleepAfter;
-    if (m_services.idle.userIdleSeconds() > threshold) {
+    if (m_services.idle.idleLongerThan(threshold)) {
       asleep = true;
       return play(c.snooze, true, thenNext());
     }

@@ -105,9 +105,18 @@ void DesktopIdleMonitor::onMutterVanished(GDBusConnection*, const gchar*, gpoint
   self->m_mutter.vanished();
 }
 
+DesktopIdleMonitor::Source DesktopIdleMonitor::current() {
+  return choose().value_or(m_hasX11 ? Source::x11 : Source::none);
+}
+
+bool DesktopIdleMonitor::idleLongerThan(double seconds) {
+  // Only the X11 counter costs a round trip, and it may know the answer without one.
+  if (current() == Source::x11) return m_x11->idleLongerThan(seconds);
+  return userIdleSeconds() > seconds;
+}
+
 double DesktopIdleMonitor::userIdleSeconds() {
-  const std::optional<Source> source = choose();
-  switch (source.value_or(m_hasX11 ? Source::x11 : Source::none)) {
+  switch (current()) {
     case Source::waylandIdleNotify:
     case Source::kdeIdle:
       return m_wayland->idleSeconds();

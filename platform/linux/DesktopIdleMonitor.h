@@ -38,6 +38,7 @@ class DesktopIdleMonitor final : public IdleMonitor {
   DesktopIdleMonitor& operator=(const DesktopIdleMonitor&) = delete;
 
   double userIdleSeconds() override;
+  bool idleLongerThan(double seconds) override;
 
   // Connects again to a bus that was missing or went away. Meant for a slow tick.
   void retryIfDisconnected();
@@ -47,6 +48,8 @@ class DesktopIdleMonitor final : public IdleMonitor {
  private:
   // The source to use now, once the answers are in; none while waiting for them.
   std::optional<Source> choose();
+  // The chosen source, or the X11 counter (when there is a display) until the choice is made.
+  Source current();
   static void onMutterAppeared(GDBusConnection* connection, const gchar* name, const gchar* owner,
                                gpointer self);
   static void onMutterVanished(GDBusConnection* connection, const gchar* name, gpointer self);

@@ -90,6 +90,9 @@ struct X11IdleMonitor::Worker {
   std::uint64_t answeredUpTo = 0;
   std::optional<double> idleSeconds;
   SteadyClock::time_point answeredAt;
+  // When the question behind `idleSeconds` left, at or before the moment the server measured.
+  SteadyClock::time_point questionLeftAt;
+  std::uint64_t questionsAsked = 0;
   int socket = -1;
   bool stopping = false;
   bool finished = false;
@@ -108,11 +111,14 @@ void X11IdleMonitor::Worker::run() {
     wake.wait(lock, [this] { return stopping || asked != answeredUpTo; });
     if (stopping) break;
     const std::uint64_t question = asked;
+    ++questionsAsked;
+    const auto leftAt = SteadyClock::now();
     lock.unlock();
     const std::optional<double> idle = query();
     lock.lock();
     idleSeconds = idle;
     answeredAt = SteadyClock::now();
+    questionLeftAt = leftAt;
     answeredUpTo = question;
     answered.notify_all();
   }
@@ -224,6 +230,23 @@ double X11IdleMonitor::userIdleSeconds() {
   if (!m_worker->idleSeconds || SteadyClock::now() - m_worker->answeredAt > figureLifetime)
     return 0;
   return *m_worker->idleSeconds;
+}
+
+bool X11IdleMonitor::idleLongerThan(double seconds) {
+  {
+    const std::lock_guard lock(m_worker->mutex);
+    // Only a figure the server gave bounds the counter; "unknown" bounds nothing.
+    if (m_worker->idleSeconds) {
+      const std::chrono::duration<double> since = SteadyClock::now() - m_worker->questionLeftAt;
+      if (*m_worker->idleSeconds + since.count() <= seconds) return false;
+    }
+  }
+  return userIdleSeconds() > seconds;
+}
+
+std::uint64_t X11IdleMonitor::questionsAsked() const {
+  const std::lock_guard lock(m_worker->mutex);
+  return m_worker->questionsAsked;
 }
 
 bool X11IdleMonitor::connected() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 
 #include "platform/IdleMonitor.h"
@@ -24,8 +25,17 @@ class X11IdleMonitor : public IdleMonitor {
   // younger than half a minute the user counts as present (0).
   double userIdleSeconds() override;
 
+  // The server's counter only grows with the clock or falls back to zero, so a figure the
+  // server gave plus the time since is an upper bound of the idle time now: while that bound
+  // is within `seconds` the answer is no without a question (which wakes two threads). The
+  // server is asked only when the bound has passed `seconds`, minutes apart for a user who is
+  // at the desk.
+  bool idleLongerThan(double seconds) override;
+
   // Whether the worker holds an open connection right now (for tests).
   bool connected() const;
+  // How many questions have gone to the server (for tests).
+  std::uint64_t questionsAsked() const;
 
   struct Worker;
 

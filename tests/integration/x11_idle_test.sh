@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The X11 idle monitor while its X server misbehaves: stopped (no question may wait on it),
-# killed (the process lives on and says so once), started again at the same display (the
-# monitor connects again), and stopped while the monitor is destroyed (quitting never hangs).
+# The X11 idle monitor: it asks the server only when a bound from its last figure cannot answer,
+# and copes with a server that misbehaves: stopped (no question may wait on it), killed (the
+# process lives on and says so once), started again at the same display (the monitor connects
+# again), and stopped while the monitor is destroyed (quitting never hangs).
 #   x11_idle_test.sh PATH/TO/x11_idle_driver
 set -euo pipefail
 
@@ -70,6 +71,37 @@ sleep 0.3
 idle=$(last_line | awk '{ print $2 }')
 awk -v i="$idle" 'BEGIN { exit !(i < 0.5) }' || fail "idle $idle s right after a key"
 
+# "Idle longer than 3 s?" A figure from the server plus the time since bounds the counter, so
+# the answer is no without asking until that bound passes 3 s; then every call asks (and finds
+# yes, there being no input), and after a key the quiet comes back.
+bound_log=$work/bound
+questions_at() { awk -v n="$1" '$1 == "longer" { if (++i == n) print $4 }' "$bound_log"; }
+xdotool key shift
+"$driver" "$bound_log" "$work/bound-stop" 3 2>>"$work/err" &
+bound_pid=$!
+pids+=("$bound_pid")
+wait_for "grep -q '^longer 1' $bound_log" 15
+quiet_lines=$(awk '$1 == "longer" && $2 == 1 { exit } $1 == "longer" { n++ } END { print n + 0 }' "$bound_log")
+quiet_questions=$(questions_at "$quiet_lines")
+((quiet_lines >= 5)) || fail "only $quiet_lines answers before the bound passed"
+((quiet_questions <= 3)) || fail "$quiet_questions questions for $quiet_lines answers within the bound"
+from=$(grep -c '^longer' "$bound_log")
+sleep 0.6
+grep -q '^longer 0' <(tail -n +"$((from + 1))" "$bound_log") && fail "no input, yet not idle"
+asked=$(($(questions_at "$(grep -c '^longer' "$bound_log")") - $(questions_at "$from")))
+((asked >= 3)) || fail "only $asked questions in 0.6 s past the bound"
+xdotool key shift
+from=$(grep -c '^longer' "$bound_log")
+wait_for "tail -n +$((from + 1)) $bound_log | grep -q '^longer 0'"
+sleep 0.3
+from=$(grep -c '^longer' "$bound_log")
+sleep 1
+asked=$(($(questions_at "$(grep -c '^longer' "$bound_log")") - $(questions_at "$from")))
+((asked <= 1)) || fail "$asked questions in the second after a key"
+touch "$work/bound-stop"
+wait "$bound_pid" || fail "the bound driver ended with status $?"
+bound_summary="within the bound: $quiet_questions questions for $quiet_lines answers"
+
 # Stopped: every question still returns at once.
 kill -STOP "$xvfb_pid"
 from=$(lines)
@@ -103,5 +135,5 @@ wait_for "grep -q '^stopped' $work/log" 3
 wait "$driver_pid" || fail "the driver ended with status $?"
 quit=$(awk '$1 == "stopped" { print $3 }' "$work/log")
 kill -CONT "$xvfb_pid"
-echo "stopped server: slowest question ${stopped_slowest} ms; killed server: slowest ${gone_slowest} ms;" \
+echo "$bound_summary; stopped server: slowest question ${stopped_slowest} ms; killed server: slowest ${gone_slowest} ms;" \
   "reconnected; quit in ${quit} ms with the server stopped"
