@@ -1,6 +1,7 @@
 #include "platform/linux/PackageLocks.h"
 
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -91,9 +92,57 @@ std::vector<std::filesystem::path> packageManagerLockFiles() {
 
 PackageLocks::PackageLocks(std::vector<std::filesystem::path> lockFiles,
                            std::filesystem::path lockTable)
-    : m_lockFiles(std::move(lockFiles)), m_lockTable(std::move(lockTable)) {}
+    : m_lockFiles(std::move(lockFiles)),
+      m_lockTable(std::move(lockTable)),
+      m_watch(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+  for (const std::filesystem::path& file : m_lockFiles) {
+    const std::filesystem::path folder = file.parent_path();
+    if (std::none_of(m_folders.begin(), m_folders.end(),
+                     [&](const WatchedFolder& watched) { return watched.folder == folder; }))
+      m_folders.push_back({folder});
+  }
+}
+
+PackageLocks::~PackageLocks() {
+  if (m_watch >= 0) ::close(m_watch);
+}
+
+bool PackageLocks::lockFileOpenedSince() {
+  // Without a watch (the user's inotify instances used up) every reading looks at the table.
+  if (m_watch < 0) return true;
+  bool opened = false;
+  // A folder that appears (a package manager installed meanwhile) is watched from then on.
+  for (WatchedFolder& folder : m_folders) {
+    if (folder.watch >= 0) continue;
+    folder.watch = ::inotify_add_watch(m_watch, folder.folder.c_str(), IN_OPEN | IN_ONLYDIR);
+    if (folder.watch >= 0) opened = true;
+  }
+  alignas(inotify_event) char buffer[4096];
+  ssize_t got = 0;
+  while ((got = ::read(m_watch, buffer, sizeof buffer)) > 0) {
+    for (ssize_t at = 0; at < got;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      if (event->mask & (IN_Q_OVERFLOW | IN_IGNORED)) {
+        opened = true;  // events were lost, or a folder went away
+        for (WatchedFolder& folder : m_folders)
+          if (event->mask & IN_IGNORED && folder.watch == event->wd) folder.watch = -1;
+        continue;
+      }
+      if (event->len == 0) continue;  // the folder itself was listed
+      const std::string_view name(event->name);
+      opened = opened || std::any_of(m_lockFiles.begin(), m_lockFiles.end(),
+                                     [&](const std::filesystem::path& file) {
+                                       return file.filename().native() == name;
+                                     });
+    }
+  }
+  return opened;
+}
 
 bool PackageLocks::anyHeld() {
+  // A lock free at the last reading stays free until somebody opens a lock file.
+  if (!lockFileOpenedSince() && m_tableRead && !m_heldAtLastReading) return false;
   // The files are looked up each time: a package manager may make its lock file anew.
   m_ids.clear();
   for (const std::filesystem::path& file : m_lockFiles) {
@@ -102,8 +151,14 @@ bool PackageLocks::anyHeld() {
     m_ids.push_back(LockedFileId{::major(status.st_dev), ::minor(status.st_dev),
                                  static_cast<std::uint64_t>(status.st_ino)});
   }
-  if (m_ids.empty() || !readTable(m_lockTable, m_table)) return false;
-  return lockTableHolds(m_table, m_ids);
+  if (m_ids.empty()) {
+    m_tableRead = true;
+    m_heldAtLastReading = false;
+    return false;
+  }
+  m_tableRead = readTable(m_lockTable, m_table);
+  m_heldAtLastReading = m_tableRead && lockTableHolds(m_table, m_ids);
+  return m_heldAtLastReading;
 }
 
 }  // namespace pimsel

@@ -28,17 +28,37 @@ std::vector<std::filesystem::path> packageManagerLockFiles();
 // Whether a package manager holds its lock. The lock files are root's and cannot be opened
 // to test the lock, so the kernel's lock table is read instead and matched by device and
 // inode, which a plain stat() gives to anyone.
+//
+// Reading the table is dear: the kernel waits for every processor to pass a quiescent point
+// first, which puts the reader to sleep. A lock is only taken on an open file, so the lock
+// files' folders are watched for opens and the table is read only after one, or while a lock
+// was held at the last reading. Nothing waits on the watch: its events are collected when
+// asked.
 class PackageLocks {
  public:
   PackageLocks(std::vector<std::filesystem::path> lockFiles, std::filesystem::path lockTable);
+  ~PackageLocks();
+  PackageLocks(const PackageLocks&) = delete;
+  PackageLocks& operator=(const PackageLocks&) = delete;
 
   bool anyHeld();
 
  private:
+  struct WatchedFolder {
+    std::filesystem::path folder;
+    int watch = -1;  // none while the folder is missing
+  };
+  // Whether a lock file may have been opened since the last call, or it cannot be known.
+  bool lockFileOpenedSince();
+
   std::vector<std::filesystem::path> m_lockFiles;
   std::filesystem::path m_lockTable;
   std::vector<LockedFileId> m_ids;  // reused between readings
   std::string m_table;
+  int m_watch = -1;
+  std::vector<WatchedFolder> m_folders;
+  bool m_tableRead = false;  // once the table has been read whole
+  bool m_heldAtLastReading = false;
 };
 
 }  // namespace pimsel
