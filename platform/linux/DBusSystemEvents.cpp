@@ -40,6 +40,7 @@ DBusSystemEvents::~DBusSystemEvents() {
     g_cancellable_cancel(m_lookup);
     g_object_unref(m_lookup);
   }
+  unwatchLogind();
   dropConnection(m_session);
   dropConnection(m_system);
 }
@@ -80,7 +81,8 @@ void DBusSystemEvents::retryIfDisconnected() {
   // A connection that opens subscribes when it arrives.
   if ((m_hookHandler || m_lockHandler) && !isAlive(m_session)) ensureConnected(m_session, "");
   if ((m_lockHandler || m_wakeHandler) && !isAlive(m_system)) ensureConnected(m_system, "");
-  if (m_lockHandler && isAlive(m_system) && m_logindSession.empty()) findLogindSession();
+  if (m_lockHandler && isAlive(m_system) && m_logindPresent && m_logindSession.empty())
+    findLogindSession();
 }
 
 bool DBusSystemEvents::isAlive(const BusLink& link) {
@@ -125,6 +127,7 @@ void DBusSystemEvents::reportFailure(BusLink& link, const std::string& error) {
 }
 
 void DBusSystemEvents::dropConnection(BusLink& link) {
+  if (link.bus == Bus::system) unwatchLogind();
   link.pending.reset();
   if (link.connection) {
     for (guint id : link.subscriptions) {
@@ -167,8 +170,36 @@ void DBusSystemEvents::resubscribe(BusLink& link) {
     add(logindName, logindSession, nullptr, nullptr, nullptr, onLogindSessionSignal);
     add(logindName, "org.freedesktop.DBus.Properties", "PropertiesChanged", nullptr, logindSession,
         onLogindSessionSignal);
-    if (m_logindSession.empty()) findLogindSession();
+    watchLogind(connection);
   }
+}
+
+void DBusSystemEvents::watchLogind(GDBusConnection* connection) {
+  unwatchLogind();
+  m_logindWatch =
+      g_bus_watch_name_on_connection(connection, logindName, G_BUS_NAME_WATCHER_FLAGS_NONE,
+                                     onLogindAppeared, onLogindVanished, this, nullptr);
+}
+
+void DBusSystemEvents::unwatchLogind() {
+  if (m_logindWatch) g_bus_unwatch_name(m_logindWatch);
+  m_logindWatch = 0;
+  m_logindPresent = false;
+}
+
+void DBusSystemEvents::onLogindAppeared(GDBusConnection*, const gchar*, const gchar*,
+                                        gpointer self) {
+  auto* events = static_cast<DBusSystemEvents*>(self);
+  events->m_logindPresent = true;
+  if (events->m_logindSession.empty()) events->findLogindSession();
+}
+
+void DBusSystemEvents::onLogindVanished(GDBusConnection*, const gchar*, gpointer self) {
+  auto* events = static_cast<DBusSystemEvents*>(self);
+  events->m_logindPresent = false;
+  if (events->m_logindSession.empty())
+    events->logindSessionFailed(std::string("no logind session: ") + logindName +
+                                " is not on the system bus");
 }
 
 void DBusSystemEvents::findLogindSession() {

@@ -60,6 +60,11 @@ class DBusSystemEvents final : public SystemEvents {
   // Replaces the link's subscriptions with one for every handler that needs its bus.
   void resubscribe(BusLink& link);
   void findLogindSession();
+  void watchLogind(GDBusConnection* connection);
+  void unwatchLogind();
+  static void onLogindAppeared(GDBusConnection* connection, const gchar* name, const gchar* owner,
+                               gpointer self);
+  static void onLogindVanished(GDBusConnection* connection, const gchar* name, gpointer self);
   static void onSessionId(GObject* source, GAsyncResult* result, gpointer self);
   static void onSessionPath(GObject* source, GAsyncResult* result, gpointer self);
   void logindSessionFailed(const std::string& why);
@@ -93,6 +98,10 @@ class DBusSystemEvents final : public SystemEvents {
   bool m_logindSessionReported = false;
   // Cancels the logind lookup that is out, if any; renewed for each lookup.
   GCancellable* m_lookup = nullptr;
+  // logind is asked for our session only while it owns its name: on a system without it
+  // every question would be an error round trip waking two threads.
+  guint m_logindWatch = 0;
+  bool m_logindPresent = false;
 
   std::function<void()> m_wakeHandler;
 };

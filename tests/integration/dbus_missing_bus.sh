@@ -51,10 +51,24 @@ out=$("$DRIVER" --emit "done") || status=$?
 [[ $status -eq 1 && $out =~ ^"not sent: no session bus: ".+ ]] || fail "emit: $status '$out'"
 [[ $("$DRIVER" --trusted) == "trusted: false" ]] || fail "trusted without a bus"
 
-# --- a system bus without logind: the session lookup fails, said once
+# --- a system bus without logind: said once, and logind is not asked while it is absent;
+# once it appears, our session is found and its lock events arrive
 start_bus SYSTEM_BUS
+dbus-monitor --address "$SYSTEM_BUS" "type='method_call',destination='org.freedesktop.login1'" \
+  >"$WORK/login1-calls" 2>&1 &
+STARTED_PIDS+=($!)
 DBUS_SYSTEM_BUS_ADDRESS=$SYSTEM_BUS start_driver --lock --wake --retry 0.1
 sleep 0.5  # several retries, which must stay quiet
+if grep -q '^method call.*destination=org.freedesktop.login1' "$WORK/login1-calls"; then
+  fail "logind was asked while absent: $(grep '^method call' "$WORK/login1-calls" | head -3)"
+fi
+DBUS_SYSTEM_BUS_ADDRESS=$SYSTEM_BUS /usr/bin/python3 "$FAKES/fake_login1.py" >"$WORK/login1.out" 2>&1 &
+STARTED_PIDS+=($!)
+wait_for_line "$WORK/login1.out" '^fake login1 ready' 10
+wait_for_line "$WORK/login1-calls" '^method call.*member=GetSession$' 10
+DBUS_SYSTEM_BUS_ADDRESS=$SYSTEM_BUS gdbus call --system --dest org.freedesktop.login1 \
+  --object-path /org/freedesktop/login1 --method org.pimsel.FakeLogin1.Emit lockrequest >/dev/null
+wait_for_line "$DRIVER_OUT" '^locked$' 10
 stop_driver
 expect_stderr 'pimsel: screen saver lock events unavailable: no session bus: .+' \
   'pimsel: logind lock events unavailable: no logind session: .+'
