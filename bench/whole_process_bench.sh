@@ -38,8 +38,9 @@
 #     pictures shown + 1 a second; at most 0.3 % of one core; at most 20 MB resident; system
 #     calls no more than oneko's
 #   at rest: wakeups <= pictures shown + 0.8 a second; fewer system calls than oneko
-#   busy bus: wakeups <= pictures shown + 0.8 a second, and the wakeups beyond the pictures no
-#     more than at rest on the quiet bus (the window, at rest, above)
+#   busy bus: wakeups <= pictures shown + 0.8 a second, and the bus thread (GDBus's worker, which
+#     reads every message the bus sends the pet) woken no more often than at rest on the quiet
+#     bus (the window, at rest, above), give or take the one wakeup a window's edge may cut
 #   memory run: USS <= 6 MB at the end
 #
 # The pet gets a private session bus, a second private bus as its system bus (no logind on it),
@@ -144,6 +145,17 @@ sample_proc() {
       2>/dev/null || echo 0)))
   done
   echo "$cpu $switches"
+}
+
+# Voluntary context switches of GDBus's worker thread: every message the bus sends the pet
+# wakes it first, so this counts what the bus costs the pet, apart from its timers and frames.
+bus_thread_wakeups() {
+  local task switches=0
+  for task in /proc/"$1"/task/*; do
+    [[ $(cat "$task/comm" 2>/dev/null) == gdbus ]] || continue
+    switches=$((switches + $(awk '/^voluntary_ctxt_switches/ { print $2 }' "$task/status")))
+  done
+  echo "$switches"
 }
 
 peak_rss_kb() {
@@ -279,8 +291,8 @@ row() {
   printf '  %-14s %9s %8s %10s %10s %8s %8s %11s\n' "$@"
 }
 
-# Wakeups beyond the pictures shown, a second, of the last quiet window at rest.
-quiet_rest_excess=n/a
+# How often the bus thread woke in the last quiet window at rest.
+quiet_bus_wakeups=n/a
 
 run_scenario() {  # run_scenario window|terminal typing|rest [busy]
   local surface=$1 mode=$2 busy=${3:-} driver noise
@@ -321,13 +333,15 @@ run_scenario() {  # run_scenario window|terminal typing|rest [busy]
   DISPLAY="$display" "$python" "$stats" frames "$bare_pid" "$window_seconds" \
     >"$bare_frames_file" 2>&1 &
   scenario+=($!)
-  local p_start o_start b_start p_end o_end b_end
+  local p_start o_start b_start p_end o_end b_end bus_start bus_end
   p_start=$(sample_proc "$pet_pid")
+  bus_start=$(bus_thread_wakeups "$pet_pid")
   o_start=$(sample_proc "$oneko_pid")
   b_start=$(sample_proc "$bare_pid")
   sleep "$window_seconds"
   all_alive "while measured"
   p_end=$(sample_proc "$pet_pid")
+  bus_end=$(bus_thread_wakeups "$pet_pid")
   o_end=$(sample_proc "$oneko_pid")
   b_end=$(sample_proc "$bare_pid")
   sleep 1  # the picture watchers print their counts
@@ -369,6 +383,8 @@ run_scenario() {  # run_scenario window|terminal typing|rest [busy]
   row "oneko/bare" "${orr[@]}"
   echo "  pimsel/oneko: CPU $(ratio "${p[0]}" "${o[0]}"), wakeups $(ratio "${p[2]}" "${o[2]}")," \
     "USS $(ratio "${p[4]}" "${o[4]}"); X server pixmaps held for the pet: $p_pix bytes"
+  local bus_wakeups=$((bus_end - bus_start))
+  echo "  the pet's bus thread woke $bus_wakeups times in ${window_seconds} s"
   if [[ $surface == terminal ]]; then
     echo "  (the terminal pet's frames/s are the write calls of its main thread, one per picture)"
   fi
@@ -390,11 +406,11 @@ run_scenario() {  # run_scenario window|terminal typing|rest [busy]
     check "wakeups <= frames + ${rest_wakeups_over_frames}/s (${p[2]}/s for ${p[3]} frames/s)" \
       "$excess <= $rest_wakeups_over_frames"
     if [[ -n $busy ]]; then
-      check "wakeups beyond frames no more than on the quiet bus ($excess/s vs $quiet_rest_excess/s)" \
-        "$excess <= $quiet_rest_excess"
+      check "bus thread woken no more than on the quiet bus ($bus_wakeups vs $quiet_bus_wakeups times)" \
+        "$bus_wakeups <= $quiet_bus_wakeups + 1"
     else
       check "fewer system calls than oneko (${p[6]}/s vs ${o[6]}/s)" "${p[6]} < ${o[6]}"
-      if [[ $surface == window ]]; then quiet_rest_excess=$excess; fi
+      if [[ $surface == window ]]; then quiet_bus_wakeups=$bus_wakeups; fi
     fi
   fi
 }
