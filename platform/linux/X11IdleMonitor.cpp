@@ -2,6 +2,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/extensions/scrnsaver.h>
+#include <poll.h>
 #include <sys/socket.h>
 
 #include <condition_variable>
@@ -66,6 +67,13 @@ void installErrorHandlers() {
       s_previousErrorHandler = XSetErrorHandler(onProtocolError);
     }
   });
+}
+
+// Whether `socket` has something to read, or has been closed by the other end; never waits.
+bool socketReadable(int socket) {
+  if (socket < 0) return false;
+  pollfd entry{.fd = socket, .events = POLLIN, .revents = 0};
+  return ::poll(&entry, 1, 0) != 0;
 }
 
 }  // namespace
@@ -235,8 +243,10 @@ double X11IdleMonitor::userIdleSeconds() {
 bool X11IdleMonitor::idleLongerThan(double seconds) {
   {
     const std::lock_guard lock(m_worker->mutex);
-    // Only a figure the server gave bounds the counter; "unknown" bounds nothing.
-    if (m_worker->idleSeconds) {
+    // Only a figure the server gave bounds the counter; "unknown" bounds nothing. The server
+    // sends nothing unasked on this connection, so a readable socket means it has gone (or
+    // said something): then the worker asks, and finds out.
+    if (m_worker->idleSeconds && !socketReadable(m_worker->socket)) {
       const std::chrono::duration<double> since = SteadyClock::now() - m_worker->questionLeftAt;
       if (*m_worker->idleSeconds + since.count() <= seconds) return false;
     }
