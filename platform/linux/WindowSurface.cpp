@@ -18,6 +18,7 @@
 
 #include "platform/linux/WindowPlaceFile.h"
 #include "platform/linux/X11Desktop.h"
+#include "platform/linux/XRequestSend.h"
 #include "render/Canvas.h"
 
 namespace pimsel {
@@ -291,7 +292,7 @@ void WindowSurface::show(const ImageRef& frame) {
   XSetWindowBackgroundPixmap(m_display, m_window, m_current);
   if (entry.shape) applyShape(entry);
   paintCurrent();
-  XFlush(m_display);
+  sendPendingRequests(m_display);
 }
 
 void WindowSurface::applyShape(const CachedFrame& entry) {
