@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 
 struct wl_display;
@@ -17,6 +18,15 @@ class WaylandDisplaySource {
   WaylandDisplaySource(const WaylandDisplaySource&) = delete;
   WaylandDisplaySource& operator=(const WaylandDisplaySource&) = delete;
 
+  // Reads what the compositor has sent, without waiting; it is dispatched before the loop
+  // next sleeps. Call it before each commit of a frame.
+  void readWithoutWaiting();
+  // Leaves the connection unwatched for `quiet` after a commit. The compositor answers every
+  // commit at once (the release of the buffer it replaced), which would wake the pet a second
+  // time for each frame; whatever arrives meanwhile, input too, is read by the next frame's
+  // readWithoutWaiting() or when the quiet ends, so it waits at most that long.
+  void stayQuietFor(std::chrono::milliseconds quiet);
+
  private:
   static int prepare(GSource* source, int* timeout);
   static int check(GSource* source);
@@ -26,6 +36,7 @@ class WaylandDisplaySource {
   wl_display* m_display;
   std::function<void()> m_lost;
   GSource* m_source = nullptr;
+  bool m_quiet = false;
 };
 
 }  // namespace pimsel

@@ -8,6 +8,7 @@
 #include <wayland-client.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,6 +33,9 @@ constexpr std::size_t cacheBudgetBytes = std::size_t(4) << 20;
 constexpr std::size_t minCachedFrames = 8;
 constexpr std::size_t maxCachedFrames = 128;
 constexpr const char* layerNamespace = "pimsel";
+// How long the connection goes unwatched after a frame: while the pet animates the next frame
+// comes sooner and reads what arrived, so input waits for at most this long, about a frame.
+constexpr std::chrono::milliseconds quietAfterCommit{100};
 
 [[noreturn]] void exitForLostCompositor() {
   std::fputs("pimsel: lost the connection to the Wayland compositor, exiting\n", stderr);
@@ -397,6 +401,9 @@ void WaylandSurface::show(const ImageRef& frame) {
 }
 
 void WaylandSurface::present() {
+  // What the compositor said since the last frame (buffer releases, input) is taken now, on
+  // this wakeup, rather than on one of its own.
+  if (m_source) m_source->readWithoutWaiting();
   const CachedFrame& entry = *m_cacheIndex.at(m_currentImage);
   if (entry.shape) applyInputRegion(entry);
   wl_surface_attach(m_surface, entry.buffer, 0, 0);
@@ -412,6 +419,7 @@ void WaylandSurface::present() {
   wl_surface_commit(m_surface);
   // Sent now rather than when the loop next sleeps, so the frame is not late.
   wl_display_flush(m_display);
+  if (m_source) m_source->stayQuietFor(quietAfterCommit);
 }
 
 void WaylandSurface::applyInputRegion(const CachedFrame& entry) {
