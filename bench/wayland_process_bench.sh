@@ -9,7 +9,8 @@
 # setpriv, strace and dbus-daemon. Two scenarios, each with a fresh pet: animating (`pimsel
 # --signal type` every 3 s keeps it typing) and at rest. After a warm-up, each measures over
 # WINDOW_SECONDS (60) the CPU seconds and share of one core, peak resident memory and
-# voluntary context switches, then system calls per second with `strace -f -c` over
+# voluntary context switches (CPU in nanoseconds and switches summed over the threads, from
+# /proc/PID/task/*), then system calls per second with `strace -f -c` over
 # STRACE_SECONDS (10). Budgets as for the window: while animating at most 0.3 % of one core
 # and 20 MB resident; exit 1 when one is missed.
 set -euo pipefail
@@ -19,7 +20,6 @@ pimsel=$(realpath "${1:-$root/build-release/pimsel}")
 window_seconds=${WINDOW_SECONDS:-60}
 strace_seconds=${STRACE_SECONDS:-10}
 warmup_seconds=${WARMUP_SECONDS:-5}
-clk_tck=$(getconf CLK_TCK)
 for tool in strace dbus-daemon; do
   command -v "$tool" >/dev/null || { echo "wayland_process_bench: $tool is missing" >&2; exit 2; }
 done
@@ -38,13 +38,14 @@ pet_env=(
   DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/no-system-bus" PULSE_SERVER="unix:$work/no-sound"
 )
 
-sample() {  # "utime stime voluntary_switches" of PID, in ticks, switches over all threads
-  local ticks switches=0 task
-  ticks=$(sed 's/.*) //' "/proc/$1/stat" | awk '{ print $12, $13 }')
-  for task in /proc/"$1"/task/*/status; do
-    switches=$((switches + $(awk '/^voluntary_ctxt_switches/ { print $2 }' "$task")))
+sample() {  # "cpu_ns voluntary_switches" of PID, each summed over its threads
+  local cpu=0 switches=0 task
+  for task in /proc/"$1"/task/*; do
+    cpu=$((cpu + $(cut -d' ' -f1 "$task/schedstat" 2>/dev/null || echo 0)))
+    switches=$((switches + $(awk '/^voluntary_ctxt_switches/ { print $2 }' "$task/status" \
+      2>/dev/null || echo 0)))
   done
-  echo "$ticks $switches"
+  echo "$cpu $switches"
 }
 
 verdict=0
@@ -72,10 +73,10 @@ for mode in animating rest; do
   kill "$pet"
   wait "$pet" 2>/dev/null || true
   read -r cpu percent rss_mb per_second switches < <(awk -v s="$start" -v e="$end" -v rss="$rss" \
-    -v calls="${calls:-0}" -v tck="$clk_tck" -v w="$window_seconds" -v st="$strace_seconds" '
-    BEGIN { split(s, a, " "); split(e, b, " "); cpu = (b[1] - a[1] + b[2] - a[2]) / tck
-      printf "%.2f %.3f %.1f %.1f %.1f\n", cpu, 100 * cpu / w, rss / 1024, calls / st,
-        (b[3] - a[3]) / w }')
+    -v calls="${calls:-0}" -v w="$window_seconds" -v st="$strace_seconds" '
+    BEGIN { split(s, a, " "); split(e, b, " "); cpu = (b[1] - a[1]) / 1e9
+      printf "%.3f %.3f %.1f %.1f %.1f\n", cpu, 100 * cpu / w, rss / 1024, calls / st,
+        (b[2] - a[2]) / w }')
   printf '%-22s %8s %8s %12s %12s %12s\n' "wayland, $mode" "$cpu" "$percent" "$rss_mb" \
     "$per_second" "$switches"
   if [[ $mode == animating ]] && ! awk -v p="$percent" -v r="$rss_mb" 'BEGIN { exit !(p <= 0.3 && r <= 20) }'; then

@@ -426,7 +426,11 @@ void WaylandSurface::applyInputRegion(const CachedFrame& entry) {
   // Many frames share an outline (a blink, a key pressed): the compositor need not redo it.
   if (m_currentShape && *m_currentShape == *entry.shape) return;
   m_currentShape = entry.shape;
-  const WindowShape& shape = *entry.shape;
+  wl_surface_set_input_region(m_surface, entry.inputRegion);
+}
+
+// Built once per drawn frame: finding the runs costs a look at every pixel.
+wl_region* WaylandSurface::inputRegionOf(const WindowShape& shape) {
   wl_region* region = wl_compositor_create_region(m_globals->compositor);
   // Runs of the pet's pixels, a row at a time; rows alike are one taller rectangle.
   using Runs = std::vector<std::pair<int, int>>;
@@ -453,8 +457,7 @@ void WaylandSurface::applyInputRegion(const CachedFrame& entry) {
     previous = std::move(runs);
     since = y;
   }
-  wl_surface_set_input_region(m_surface, region);
-  wl_region_destroy(region);
+  return region;
 }
 
 const WaylandSurface::CachedFrame* WaylandSurface::entryFor(const ImageRef& frame) {
@@ -475,6 +478,8 @@ const WaylandSurface::CachedFrame* WaylandSurface::entryFor(const ImageRef& fram
 void WaylandSurface::dropOldestFrame() {
   CachedFrame& oldest = m_cache.back();
   wl_buffer_destroy(oldest.buffer);
+  // The compositor keeps its copy of a region once set: the one on screen may go too.
+  if (oldest.inputRegion) wl_region_destroy(oldest.inputRegion);
   munmap(oldest.pixels, std::size_t(m_width) * std::size_t(m_height) * 4);
   m_cacheIndex.erase(oldest.image.get());
   m_cache.pop_back();
@@ -508,6 +513,7 @@ std::optional<WaylandSurface::CachedFrame> WaylandSurface::render(const ImageRef
   if (m_outline == WindowOutline::shaped) {
     entry.shape =
         std::make_shared<const WindowShape>(WindowShape::ofArgb(pixels, m_width, m_height, stride));
+    entry.inputRegion = inputRegionOf(*entry.shape);
   }
   // Premultiplied, a pixel over black keeps its colour and becomes opaque: so inside the
   // outline (everywhere, boxed) transparent pixels show black, and outside it none shows.

@@ -24,6 +24,7 @@ struct wl_pointer;
 struct wl_output;
 struct wl_surface;
 struct wl_buffer;
+struct wl_region;
 struct zwlr_layer_shell_v1;
 struct zwlr_layer_surface_v1;
 
@@ -64,6 +65,7 @@ class WaylandSurface final : public Surface {
     wl_buffer* buffer = nullptr;
     std::uint8_t* pixels = nullptr;  // mapped, width × height × 4 bytes
     std::shared_ptr<const WindowShape> shape;
+    wl_region* inputRegion = nullptr;  // the shape as the compositor takes it; none boxed
   };
   struct Press {
     double pointerX = 0;  // surface-local
@@ -79,6 +81,7 @@ class WaylandSurface final : public Surface {
   void dropOldestFrame();
   void present();
   void applyInputRegion(const CachedFrame& entry);
+  wl_region* inputRegionOf(const WindowShape& shape);
   void rememberPlace();
 
  public:
