@@ -173,6 +173,12 @@ anon_kb() {
   awk '/^Anonymous:/ { kb += $2 } END { print kb + 0 }' "/proc/$1/smaps_rollup"
 }
 
+# Pages mapped from files (program and library code, read-only data), whether or not another
+# process shares them: the most of them USS can count, on a machine where nothing else runs.
+file_kb() {
+  awk '/^Rss:/ { kb += $2 } /^Anonymous:/ { kb -= $2 } END { print kb + 0 }' "/proc/$1/smaps_rollup"
+}
+
 main_thread_writes() {  # write calls of the main thread: the terminal pet's pictures
   awk '/^syscw:/ { print $2 }' "/proc/$1/task/$1/io"
 }
@@ -447,8 +453,9 @@ memory_run() {
     i=$((i + 1))
   done
   all_alive "during the memory run"
-  local uss anon pix bare_uss oneko_uss
-  uss=$(uss_kb "$pet_pid") anon=$(anon_kb "$pet_pid") pix=$(pixmap_bytes "$pet_pid")
+  local uss anon files pix bare_uss oneko_uss
+  uss=$(uss_kb "$pet_pid") anon=$(anon_kb "$pet_pid") files=$(file_kb "$pet_pid")
+  pix=$(pixmap_bytes "$pet_pid")
   bare_uss=$(uss_kb "$bare_pid") oneko_uss=$(uss_kb "$oneko_pid")
   stop_scenario
   awk -v a="$early_uss" -v b="$uss" -v bare="$bare_uss" -v oneko="$oneko_uss" -v s="$i" 'BEGIN {
@@ -460,6 +467,7 @@ memory_run() {
     printf "  pimsel anonymous memory: %.2f MB after 30 s, %.2f MB at the end; code pages no", a / 1024,
       b / 1024
     printf " other process shared: %.2f MB and %.2f MB\n", (ua - a) / 1024, (ub - b) / 1024 }'
+  awk -v f="$files" 'BEGIN { printf "  pimsel pages mapped from files at the end, shared or not: %.2f MB\n", f / 1024 }'
   echo "  X server pixmaps held for the pet: $early_pix bytes after 30 s, $pix bytes at the end"
   check "USS <= ${max_uss_mb} MB after ${memory_minutes} min ($(awk -v b="$uss" \
     'BEGIN { printf "%.2f", b / 1024 }') MB)" "$uss <= $max_uss_mb * 1024"

@@ -22,6 +22,7 @@
 #include "clips/ClipLibrary.h"
 #include "main/HelperModes.h"
 #include "main/LinuxServices.h"
+#include "platform/linux/CodePageRelease.h"
 #include "platform/linux/HookSignalSender.h"
 #include "platform/linux/LinuxDeviceProbes.h"
 #include "platform/linux/QuitSignals.h"
@@ -54,6 +55,10 @@ int sendSignal(const std::string& name) {
   }
   return 0;
 }
+
+// Start-up (building the pictures, connecting to the buses and the display, the first clips)
+// is over by then; the code it ran is released from the pet's memory.
+constexpr double startupSeconds = 10;
 
 // How long `--quit` waits for the pet to be gone, so that a start right after it succeeds.
 constexpr std::chrono::milliseconds quitPatience{5000};
@@ -153,6 +158,7 @@ int runPet(const CommandLine& line) {
       services.idle.retryIfDisconnected();
       instance->keepClaim();
     });
+    services.loop.runAfter(startupSeconds, [] { releaseCodePages(); });
     g_main_loop_run(mainLoop);
   }
   surface.reset();  // restores the terminal before the process ends

@@ -21,7 +21,7 @@ struct Rect {
 };
 
 // Whether a fill is painted with the destination's default antialiasing or hard-edged.
-enum class Smoothing { standard, off };
+enum class Smoothing : std::uint8_t { standard, off };
 
 struct Bitmap;
 class Image;
@@ -33,14 +33,46 @@ using ImageRef = std::shared_ptr<const Image>;
 // procedure (a display list) rather than pixels, so it can be painted at any density.
 class Image {
  public:
+  // A display list keeps its rectangles and colours in single precision: cell edges and
+  // palette values need no more, and the display lists of the constant pictures are the
+  // largest part of the pet's own memory, half the size this way.
+  struct StoredRect {
+    float x = 0;
+    float y = 0;
+    float width = 0;
+    float height = 0;
+    StoredRect() = default;
+    StoredRect(double left, double top, double across, double down)
+        : x(float(left)), y(float(top)), width(float(across)), height(float(down)) {}
+    StoredRect(const Rect& rect) : StoredRect(rect.x, rect.y, rect.width, rect.height) {}
+    operator Rect() const { return Rect{x, y, width, height}; }
+    bool operator==(const StoredRect&) const = default;
+    // Equal to a rectangle that would be stored as this one.
+    bool operator==(const Rect& rect) const { return *this == StoredRect(rect); }
+  };
+  struct StoredColor {
+    float red = 0;
+    float green = 0;
+    float blue = 0;
+    float alpha = 1;
+    StoredColor() = default;
+    StoredColor(const Color& color)
+        : red(float(color.red)),
+          green(float(color.green)),
+          blue(float(color.blue)),
+          alpha(float(color.alpha)) {}
+    operator Color() const { return Color{red, green, blue, alpha}; }
+    bool operator==(const StoredColor&) const = default;
+    bool operator==(const Color& color) const { return *this == StoredColor(color); }
+  };
   struct Fill {
-    Rect rect;
-    Color color;
+    StoredRect rect;
+    StoredColor color;
     Smoothing smoothing = Smoothing::off;
   };
   // Makes the rectangle fully transparent (the "clear" compositing operation).
   struct Clear {
-    Rect rect;
+    StoredRect rect;
     Smoothing smoothing = Smoothing::off;
   };
   // Paints another image over the whole canvas, source-over.

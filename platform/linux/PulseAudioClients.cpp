@@ -1,12 +1,10 @@
 #include "platform/linux/PulseAudioClients.h"
 
-#include <pulse/glib-mainloop.h>
-#include <pulse/pulseaudio.h>
-
 #include <algorithm>
 #include <cstdio>
 
 #include "platform/linux/ProcessInfo.h"
+#include "platform/linux/PulseLibrary.h"
 #include "platform/linux/StreamProgram.h"
 
 namespace pimsel {
@@ -21,24 +19,24 @@ constexpr auto watchedFacilities = static_cast<pa_subscription_mask_t>(
     PA_SUBSCRIPTION_MASK_SINK_INPUT | PA_SUBSCRIPTION_MASK_SOURCE_OUTPUT |
     PA_SUBSCRIPTION_MASK_SOURCE | PA_SUBSCRIPTION_MASK_CLIENT);
 
-std::optional<pid_t> pidIn(const pa_proplist* properties) {
-  return parseProcessId(pa_proplist_gets(properties, PA_PROP_APPLICATION_PROCESS_ID));
+std::optional<pid_t> pidIn(const PulseLibrary& pulse, const pa_proplist* properties) {
+  return parseProcessId(pulse.proplistGets(properties, PA_PROP_APPLICATION_PROCESS_ID));
 }
 
-std::string property(const pa_proplist* properties, const char* key) {
-  const char* value = pa_proplist_gets(properties, key);
+std::string property(const PulseLibrary& pulse, const pa_proplist* properties, const char* key) {
+  const char* value = pulse.proplistGets(properties, key);
   return value ? value : "";
 }
 
 // What a stream or client says of its program. PipeWire puts a Flatpak app's id where the app
 // cannot change it; a program may give its own.
-StreamNames namesIn(const pa_proplist* properties) {
-  std::string appId = property(properties, "pipewire.access.portal.app_id");
-  if (appId.empty()) appId = property(properties, PA_PROP_APPLICATION_ID);
+StreamNames namesIn(const PulseLibrary& pulse, const pa_proplist* properties) {
+  std::string appId = property(pulse, properties, "pipewire.access.portal.app_id");
+  if (appId.empty()) appId = property(pulse, properties, PA_PROP_APPLICATION_ID);
   return StreamNames{
       .appId = std::move(appId),
-      .binary = property(properties, PA_PROP_APPLICATION_PROCESS_BINARY),
-      .appName = property(properties, PA_PROP_APPLICATION_NAME),
+      .binary = property(pulse, properties, PA_PROP_APPLICATION_PROCESS_BINARY),
+      .appName = property(pulse, properties, PA_PROP_APPLICATION_NAME),
   };
 }
 
@@ -47,20 +45,21 @@ StreamNames namesIn(const pa_proplist* properties) {
 struct PulseCallbacks {
   static void onState(pa_context* context, void* data) {
     auto* self = static_cast<PulseAudioClients*>(data);
-    switch (pa_context_get_state(context)) {
+    const PulseLibrary& pulse = *self->m_pulse;
+    switch (pulse.contextGetState(context)) {
       case PA_CONTEXT_READY:
         self->m_ready = true;
         self->m_retryDelayMs = 0;
         self->m_outageReported = false;
-        pa_context_set_subscribe_callback(context, onEvent, self);
-        if (pa_operation* op = pa_context_subscribe(context, watchedFacilities, nullptr, nullptr))
-          pa_operation_unref(op);
+        pulse.contextSetSubscribeCallback(context, onEvent, self);
+        if (pa_operation* op = pulse.contextSubscribe(context, watchedFacilities, nullptr, nullptr))
+          pulse.operationUnref(op);
         self->refresh();
         break;
       case PA_CONTEXT_FAILED:
       case PA_CONTEXT_TERMINATED:
         self->lose(self->m_ready ? "lost the sound server" : "no sound server",
-                   pa_context_errno(context));
+                   pulse.strerror(pulse.contextErrno(context)));
         break;
       default:
         break;
@@ -81,24 +80,24 @@ struct PulseCallbacks {
   static void onClient(pa_context*, const pa_client_info* info, int eol, void* data) {
     auto* self = static_cast<PulseAudioClients*>(data);
     if (eol) return self->finishQuery();
-    self->m_clients[info->index] =
-        PulseAudioClients::Client{pidIn(info->proplist), namesIn(info->proplist)};
+    self->m_clients[info->index] = PulseAudioClients::Client{
+        pidIn(*self->m_pulse, info->proplist), namesIn(*self->m_pulse, info->proplist)};
   }
 
   static void onSinkInput(pa_context*, const pa_sink_input_info* info, int eol, void* data) {
     auto* self = static_cast<PulseAudioClients*>(data);
     if (eol) return self->finishQuery();
-    self->m_sinkInputs[info->index] =
-        PulseAudioClients::Stream{info->client, PA_INVALID_INDEX, pidIn(info->proplist),
-                                  namesIn(info->proplist), info->corked != 0};
+    self->m_sinkInputs[info->index] = PulseAudioClients::Stream{
+        info->client, PA_INVALID_INDEX, pidIn(*self->m_pulse, info->proplist),
+        namesIn(*self->m_pulse, info->proplist), info->corked != 0};
   }
 
   static void onSourceOutput(pa_context*, const pa_source_output_info* info, int eol, void* data) {
     auto* self = static_cast<PulseAudioClients*>(data);
     if (eol) return self->finishQuery();
     self->m_sourceOutputs[info->index] =
-        PulseAudioClients::Stream{info->client, info->source, pidIn(info->proplist),
-                                  namesIn(info->proplist), info->corked != 0};
+        PulseAudioClients::Stream{info->client, info->source, pidIn(*self->m_pulse, info->proplist),
+                                  namesIn(*self->m_pulse, info->proplist), info->corked != 0};
   }
 
   static gboolean onRetry(gpointer data) {
@@ -110,29 +109,36 @@ struct PulseCallbacks {
 };
 
 PulseAudioClients::PulseAudioClients() {
-  // The default context is the one the main loop runs, so every callback comes from there.
-  m_mainloop = pa_glib_mainloop_new(nullptr);
   connect();
 }
 
 PulseAudioClients::~PulseAudioClients() {
   if (m_retry) g_source_remove(m_retry);
   dropContext();
-  pa_glib_mainloop_free(m_mainloop);
+  if (m_mainloop) m_pulse->glibMainloopFree(m_mainloop);
 }
 
 void PulseAudioClients::connect() {
   dropContext();
-  pa_proplist* properties = pa_proplist_new();
-  pa_proplist_sets(properties, PA_PROP_APPLICATION_NAME, "pimsel");
+  if (!soundServerMayListen()) return lose("no sound server", "no socket");
+  if (!m_pulse) {
+    std::string error;
+    m_pulse = loadPulseLibrary(error);
+    if (!m_pulse) return lose("no sound server client library", error);
+    // The default context is the one the main loop runs, so every callback comes from there.
+    m_mainloop = m_pulse->glibMainloopNew(nullptr);
+  }
+  const PulseLibrary& pulse = *m_pulse;
+  pa_proplist* properties = pulse.proplistNew();
+  pulse.proplistSets(properties, PA_PROP_APPLICATION_NAME, "pimsel");
   m_context =
-      pa_context_new_with_proplist(pa_glib_mainloop_get_api(m_mainloop), "pimsel", properties);
-  pa_proplist_free(properties);
-  if (!m_context) return lose("no sound server", PA_ERR_INTERNAL);
-  pa_context_set_state_callback(m_context, PulseCallbacks::onState, this);
+      pulse.contextNewWithProplist(pulse.glibMainloopGetApi(m_mainloop), "pimsel", properties);
+  pulse.proplistFree(properties);
+  if (!m_context) return lose("no sound server", pulse.strerror(PA_ERR_INTERNAL));
+  pulse.contextSetStateCallback(m_context, PulseCallbacks::onState, this);
   // Asking must never start a sound server the user does not run.
-  if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
-    lose("no sound server", pa_context_errno(m_context));
+  if (pulse.contextConnect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
+    lose("no sound server", pulse.strerror(pulse.contextErrno(m_context)));
 }
 
 void PulseAudioClients::dropContext() {
@@ -141,14 +147,14 @@ void PulseAudioClients::dropContext() {
   m_pending = 0;
   m_queryAgain = false;
   if (!m_context) return;
-  pa_context_set_state_callback(m_context, nullptr, nullptr);
-  pa_context_set_subscribe_callback(m_context, nullptr, nullptr);
-  pa_context_disconnect(m_context);
-  pa_context_unref(m_context);
+  m_pulse->contextSetStateCallback(m_context, nullptr, nullptr);
+  m_pulse->contextSetSubscribeCallback(m_context, nullptr, nullptr);
+  m_pulse->contextDisconnect(m_context);
+  m_pulse->contextUnref(m_context);
   m_context = nullptr;
 }
 
-void PulseAudioClients::lose(const char* what, int error) {
+void PulseAudioClients::lose(const char* what, const std::string& why) {
   m_ready = false;
   m_pending = 0;
   m_queryAgain = false;
@@ -156,7 +162,7 @@ void PulseAudioClients::lose(const char* what, int error) {
   m_players.clear();
   if (!m_outageReported) {
     std::fprintf(stderr, "pimsel: %s (%s); microphone and sound go unnoticed until it is back\n",
-                 what, pa_strerror(error));
+                 what, why.c_str());
     m_outageReported = true;
   }
   scheduleReconnect();
@@ -183,15 +189,15 @@ void PulseAudioClients::refresh() {
   m_sourceOutputs.clear();
   // The server answers in order, so streams arrive after the sources and clients they use.
   pa_operation* queries[] = {
-      pa_context_get_source_info_list(m_context, PulseCallbacks::onSource, this),
-      pa_context_get_client_info_list(m_context, PulseCallbacks::onClient, this),
-      pa_context_get_sink_input_info_list(m_context, PulseCallbacks::onSinkInput, this),
-      pa_context_get_source_output_info_list(m_context, PulseCallbacks::onSourceOutput, this),
+      m_pulse->contextGetSourceInfoList(m_context, PulseCallbacks::onSource, this),
+      m_pulse->contextGetClientInfoList(m_context, PulseCallbacks::onClient, this),
+      m_pulse->contextGetSinkInputInfoList(m_context, PulseCallbacks::onSinkInput, this),
+      m_pulse->contextGetSourceOutputInfoList(m_context, PulseCallbacks::onSourceOutput, this),
   };
   for (pa_operation* query : queries) {
     if (!query) continue;
     ++m_pending;
-    pa_operation_unref(query);
+    m_pulse->operationUnref(query);
   }
 }
 

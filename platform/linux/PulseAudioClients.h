@@ -18,11 +18,14 @@ struct pa_glib_mainloop;
 
 namespace pimsel {
 
+struct PulseLibrary;
+
 // The programs that play and record through the sound server (PulseAudio, or PipeWire's
 // server for its clients), kept current on the default GMainContext: the lists are read
 // again whenever the server reports a stream, client or source coming, changing or going, so
 // asking costs nothing. It connects without blocking, never starts a server, and after losing
 // one looks for it again with a growing pause. Each outage costs one line on standard error.
+// The server's client library is loaded only once a server's socket is there.
 class PulseAudioClients {
  public:
   PulseAudioClients();
@@ -55,7 +58,7 @@ class PulseAudioClients {
 
   void connect();
   void dropContext();
-  void lose(const char* what, int error);
+  void lose(const char* what, const std::string& why);
   void scheduleReconnect();
   void refresh();
   void finishQuery();
@@ -64,6 +67,7 @@ class PulseAudioClients {
   // The sound server's callbacks, which need the pulse headers.
   friend struct PulseCallbacks;
 
+  const PulseLibrary* m_pulse = nullptr;
   pa_glib_mainloop* m_mainloop = nullptr;
   pa_context* m_context = nullptr;
   bool m_ready = false;

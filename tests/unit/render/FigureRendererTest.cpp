@@ -232,7 +232,7 @@ TEST(FigureRenderer, BookPhases) {
   }
   pose.prop = Prop::book(2);
   const Rect upright = fillsIn(draw(pose), ink).back();
-  EXPECT_NEAR(upright.x, 13.75 - 0.6, 1e-9);
+  EXPECT_NEAR(upright.x, 13.75 - 0.6, 1e-5);  // kept in single precision
   EXPECT_EQ(upright.height, 9);
 }
 
