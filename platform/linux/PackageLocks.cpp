@@ -96,6 +96,7 @@ PackageLocks::PackageLocks(std::vector<std::filesystem::path> lockFiles,
       m_lockTable(std::move(lockTable)),
       m_watch(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
   for (const std::filesystem::path& file : m_lockFiles) {
+    m_lockNames.push_back(file.filename().native());
     const std::filesystem::path folder = file.parent_path();
     if (std::none_of(m_folders.begin(), m_folders.end(),
                      [&](const WatchedFolder& watched) { return watched.folder == folder; }))
@@ -130,11 +131,8 @@ bool PackageLocks::lockFileOpenedSince() {
         continue;
       }
       if (event->len == 0) continue;  // the folder itself was listed
-      const std::string_view name(event->name);
-      opened = opened || std::any_of(m_lockFiles.begin(), m_lockFiles.end(),
-                                     [&](const std::filesystem::path& file) {
-                                       return file.filename().native() == name;
-                                     });
+      opened = opened || std::find(m_lockNames.begin(), m_lockNames.end(),
+                                   std::string_view(event->name)) != m_lockNames.end();
     }
   }
   return opened;

@@ -52,6 +52,7 @@ class PackageLocks {
   bool lockFileOpenedSince();
 
   std::vector<std::filesystem::path> m_lockFiles;
+  std::vector<std::string> m_lockNames;  // the lock files' own names, as the watch reports them
   std::filesystem::path m_lockTable;
   std::vector<LockedFileId> m_ids;  // reused between readings
   std::string m_table;
