@@ -37,15 +37,27 @@ wait_for() {
   fail "timed out waiting for: $1"
 }
 
-start_xvfb() {  # start_xvfb [DISPLAY NUMBER]
-  if [[ -n ${1:-} ]]; then
-    Xvfb ":$1" -screen 0 640x480x24 -nolisten tcp 2>>"$work/xvfb.log" &
-  else
-    rm -f "$work/display"
-    Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$work/display" 2>>"$work/xvfb.log" &
-  fi
+start_xvfb() {  # start_xvfb DISPLAY_NUMBER
+  Xvfb ":$1" -screen 0 640x480x24 -nolisten tcp 2>>"$work/xvfb.log" &
   xvfb_pid=$!
   pids+=("$xvfb_pid")
+}
+
+# The server is killed and started again at the same number, so the number must not be one
+# that the other tests' servers (which take the lowest free one) grab meanwhile: a high one.
+start_first_xvfb() {
+  local tries
+  for ((tries = 0; tries < 20; tries++)); do
+    number=$((300 + (RANDOM % 600)))
+    [[ -e /tmp/.X$number-lock || -e /tmp/.X11-unix/X$number ]] && continue
+    start_xvfb "$number"
+    local wait=100
+    while ((wait-- > 0)) && [[ ! -S /tmp/.X11-unix/X$number ]] && kill -0 "$xvfb_pid" 2>/dev/null; do
+      sleep 0.05
+    done
+    kill -0 "$xvfb_pid" 2>/dev/null && [[ -S /tmp/.X11-unix/X$number ]] && return 0
+  done
+  fail "no X server could be started"
 }
 
 lines() { wc -l <"$work/log"; }
@@ -53,9 +65,7 @@ last_line() { tail -1 "$work/log"; }
 # The longest question in the log after line $1.
 slowest_after() { tail -n +"$(($1 + 1))" "$work/log" | awk '$1 == "idle" && $4 > m { m = $4 } END { print m + 0 }'; }
 
-start_xvfb
-wait_for "[[ -s $work/display ]]"
-number=$(head -1 "$work/display")
+start_first_xvfb
 export DISPLAY=:$number
 unset XAUTHORITY
 
@@ -124,6 +134,7 @@ kill -0 "$driver_pid" || fail "the driver ended with the X server: $(cat "$work/
 gone_slowest=$(slowest_after "$from")
 start_xvfb "$number"
 wait_for "[[ -S /tmp/.X11-unix/X$number ]]"
+kill -0 "$xvfb_pid" 2>/dev/null || fail "the X server did not start again at :$number"
 wait_for "last_line | grep -q 'connected 1'" 5
 said=$(grep -c "lost the X server" "$work/err" || true)
 [[ $said == 1 ]] || fail "the loss was reported $said times: $(cat "$work/err")"
