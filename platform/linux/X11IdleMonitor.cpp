@@ -1,9 +1,9 @@
 #include "platform/linux/X11IdleMonitor.h"
 
-#include <X11/Xlib.h>
-#include <X11/extensions/scrnsaver.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <xcb/screensaver.h>
+#include <xcb/xcb.h>
 
 #include <condition_variable>
 #include <cstdint>
@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <thread>
 
 namespace pimsel {
@@ -27,46 +26,11 @@ constexpr auto figureLifetime = std::chrono::seconds(30);
 // How long quitting waits for the worker before leaving it to the end of the process.
 constexpr auto stopWait = std::chrono::milliseconds(200);
 
-// Xlib's error handlers are process-wide and by default end the process. The idle
-// connection's errors are this file's business; every other connection's go to whatever
-// handler was there before.
-std::mutex s_displaysMutex;
-std::set<Display*> s_idleDisplays;
-XIOErrorHandler s_previousIOHandler = nullptr;
-XErrorHandler s_previousErrorHandler = nullptr;
-
-bool isIdleDisplay(Display* display) {
-  const std::lock_guard lock(s_displaysMutex);
-  return s_idleDisplays.contains(display);
-}
-
-int onIOError(Display* display) {
-  // Returning lets Xlib go on to the display's exit handler, which marks the loss.
-  if (isIdleDisplay(display)) return 0;
-  return s_previousIOHandler(display);
-}
-
-int onProtocolError(Display* display, XErrorEvent* event) {
-  if (isIdleDisplay(display)) return 0;
-  return s_previousErrorHandler(display, event);
-}
-
-void installErrorHandlers() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    // Xlib answers a null handler with its default; asking again yields that default, so
-    // other connections keep exactly the behaviour they had.
-    s_previousIOHandler = XSetIOErrorHandler(onIOError);
-    if (!s_previousIOHandler) {
-      XSetIOErrorHandler(nullptr);
-      s_previousIOHandler = XSetIOErrorHandler(onIOError);
-    }
-    s_previousErrorHandler = XSetErrorHandler(onProtocolError);
-    if (!s_previousErrorHandler) {
-      XSetErrorHandler(nullptr);
-      s_previousErrorHandler = XSetErrorHandler(onProtocolError);
-    }
-  });
+xcb_window_t rootOfScreen(xcb_connection_t* connection, int screenNumber) {
+  xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
+  for (int i = 0; screens.rem > 0; ++i, xcb_screen_next(&screens))
+    if (i == screenNumber) return screens.data->root;
+  return XCB_WINDOW_NONE;
 }
 
 // Whether `socket` has something to read, or has been closed by the other end; never waits.
@@ -88,7 +52,8 @@ struct X11IdleMonitor::Worker {
   std::optional<double> query();
   bool open();
   void drop();
-  static void onConnectionBroken(Display*, void* self);
+  // Drops a connection the server broke, saying so the first time.
+  void dropLost();
 
   const std::chrono::milliseconds retryAfter;
   std::mutex mutex;
@@ -106,9 +71,9 @@ struct X11IdleMonitor::Worker {
   bool finished = false;
 
   // The worker's own, touched by nobody else.
-  Display* display = nullptr;
+  xcb_connection_t* connection = nullptr;
+  xcb_window_t root = XCB_WINDOW_NONE;
   bool hasExtension = false;
-  bool broken = false;
   bool reportedLoss = false;
   std::optional<SteadyClock::time_point> lastAttempt;
 };
@@ -138,83 +103,82 @@ void X11IdleMonitor::Worker::run() {
 }
 
 std::optional<double> X11IdleMonitor::Worker::query() {
-  if (!display && !open()) return std::nullopt;
+  if (!connection && !open()) return std::nullopt;
   if (!hasExtension) return std::nullopt;
-  XScreenSaverInfo* info = XScreenSaverAllocInfo();
-  if (!info) return std::nullopt;
   std::optional<double> seconds;
-  if (XScreenSaverQueryInfo(display, DefaultRootWindow(display), info) && !broken)
-    seconds = static_cast<double>(info->idle) / 1000.0;
-  XFree(info);
-  if (broken) {
-    bool quitting = false;
-    {
-      const std::lock_guard guard(mutex);
-      quitting = stopping;
-    }
-    if (!reportedLoss && !quitting) {
-      std::fputs("pimsel: lost the X server's idle counter; asking again now and then\n", stderr);
-      reportedLoss = true;
-    }
-    drop();
+  xcb_generic_error_t* error = nullptr;
+  xcb_screensaver_query_info_reply_t* reply = xcb_screensaver_query_info_reply(
+      connection, xcb_screensaver_query_info(connection, root), &error);
+  if (reply) seconds = static_cast<double>(reply->ms_since_user_input) / 1000.0;
+  std::free(reply);
+  std::free(error);
+  if (xcb_connection_has_error(connection)) {
+    dropLost();
+    return std::nullopt;
   }
   return seconds;
+}
+
+void X11IdleMonitor::Worker::dropLost() {
+  bool quitting = false;
+  {
+    const std::lock_guard guard(mutex);
+    quitting = stopping;
+  }
+  if (!reportedLoss && !quitting) {
+    std::fputs("pimsel: lost the X server's idle counter; asking again now and then\n", stderr);
+    reportedLoss = true;
+  }
+  drop();
 }
 
 bool X11IdleMonitor::Worker::open() {
   const auto now = SteadyClock::now();
   if (lastAttempt && now - *lastAttempt < retryAfter) return false;
   lastAttempt = now;
-  // Connecting to a stopped server blocks until it runs again; only this thread waits.
-  Display* opened = XOpenDisplay(nullptr);
-  if (!opened) return false;
-  {
-    const std::lock_guard displays(s_displaysMutex);
-    s_idleDisplays.insert(opened);
+  // Connecting to a stopped server blocks until it runs again; only this thread waits. A
+  // connection of XCB's own, not Xlib's: Xlib's handlers for a lost server are process-wide,
+  // and its extension libraries free their records twice when the server goes away while
+  // they set up (the process would abort).
+  int screenNumber = 0;
+  xcb_connection_t* opened = xcb_connect(nullptr, &screenNumber);
+  if (xcb_connection_has_error(opened)) {
+    xcb_disconnect(opened);
+    return false;
   }
-  XSetIOErrorExitHandler(opened, onConnectionBroken, this);
-  broken = false;
   {
     const std::lock_guard guard(mutex);
-    display = opened;
-    socket = ConnectionNumber(opened);
+    connection = opened;
+    socket = xcb_get_file_descriptor(opened);
     // Quitting may have come while the connection was made, too late to shut it down.
     if (stopping) ::shutdown(socket, SHUT_RDWR);
   }
-  int eventBase = 0, errorBase = 0;
-  hasExtension = XScreenSaverQueryExtension(display, &eventBase, &errorBase) && !broken;
-  if (broken) {
-    drop();
+  root = rootOfScreen(connection, screenNumber);
+  const xcb_query_extension_reply_t* extension =
+      xcb_get_extension_data(connection, &xcb_screensaver_id);
+  hasExtension = extension && extension->present && root != XCB_WINDOW_NONE;
+  if (xcb_connection_has_error(connection)) {
+    dropLost();
     return false;
   }
   return true;
 }
 
 void X11IdleMonitor::Worker::drop() {
-  if (!display) return;
+  if (!connection) return;
   {
-    // After a loss, or with the socket shut down, closing sends nothing and cannot block.
+    // Disconnecting sends nothing and cannot block; under the mutex, so that the socket the
+    // caller may shut down is still this connection's.
     const std::lock_guard guard(mutex);
     socket = -1;
-    XCloseDisplay(display);
+    xcb_disconnect(connection);
   }
-  {
-    const std::lock_guard displays(s_displaysMutex);
-    s_idleDisplays.erase(display);
-  }
-  display = nullptr;
+  connection = nullptr;
   hasExtension = false;
-}
-
-// Xlib calls this after a fatal error on the connection; returning (instead of ending the
-// process, the default) leaves a connection on which every call fails at once.
-void X11IdleMonitor::Worker::onConnectionBroken(Display*, void* self) {
-  static_cast<Worker*>(self)->broken = true;
 }
 
 X11IdleMonitor::X11IdleMonitor(std::chrono::milliseconds retryAfter)
     : m_worker(std::make_shared<Worker>(retryAfter)) {
-  installErrorHandlers();
   std::thread([worker = m_worker] { worker->run(); }).detach();
 }
 

@@ -2,7 +2,8 @@
 # The X11 idle monitor: it asks the server only when a bound from its last figure cannot answer,
 # and copes with a server that misbehaves: stopped (no question may wait on it), killed (the
 # process lives on and says so once), started again at the same display (the monitor connects
-# again), and stopped while the monitor is destroyed (quitting never hangs).
+# again), stopped while the monitor is destroyed (quitting never hangs), and gone while the
+# monitor sets its connection up (the process lives on and says so once).
 #   x11_idle_test.sh PATH/TO/x11_idle_driver
 set -euo pipefail
 
@@ -146,5 +147,28 @@ wait_for "grep -q '^stopped' $work/log" 3
 wait "$driver_pid" || fail "the driver ended with status $?"
 quit=$(awk '$1 == "stopped" { print $3 }' "$work/log")
 kill -CONT "$xvfb_pid"
+
+# A server that dies right after a client connected hangs up while the client sets up its
+# extensions: every new connection does so here.
+hangup_number=$((number + 1))
+[[ -e /tmp/.X11-unix/X$hangup_number ]] && hangup_number=$((number - 1))
+python3 "$(dirname "$0")/x11_hangup_server.py" "$hangup_number" "$work/hangups" 2>>"$work/err" &
+pids+=("$!")
+wait_for "[[ -S /tmp/.X11-unix/X$hangup_number ]]"
+: >"$work/hangup-log"
+: >"$work/hangup-err"
+DISPLAY=:$hangup_number "$driver" "$work/hangup-log" "$work/hangup-stop" 2>"$work/hangup-err" &
+hangup_pid=$!
+pids+=("$hangup_pid")
+# The monitor tries again 500 ms after a failed attempt.
+wait_for "[[ \$(wc -l <$work/hangups 2>/dev/null || echo 0) -ge 3 ]]" 10
+kill -0 "$hangup_pid" 2>/dev/null || fail "the driver ended on a server that hung up: $(cat "$work/hangup-err")"
+grep -q 'connected 1' "$work/hangup-log" && fail "connected to a server that hangs up"
+said=$(grep -c "lost the X server" "$work/hangup-err" || true)
+[[ $said == 1 ]] || fail "a server hanging up was reported $said times: $(cat "$work/hangup-err")"
+touch "$work/hangup-stop"
+wait "$hangup_pid" || fail "the driver on a server that hung up ended with status $?"
+hangups=$(wc -l <"$work/hangups")
+
 echo "$bound_summary; stopped server: slowest question ${stopped_slowest} ms; killed server: slowest ${gone_slowest} ms;" \
-  "reconnected; quit in ${quit} ms with the server stopped"
+  "reconnected; quit in ${quit} ms with the server stopped; lived through $hangups hang-ups during set-up"
