@@ -4,8 +4,11 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XRes.h>
+#include <poll.h>
 
 #include <algorithm>
+
+#include "platform/linux/XServerLoss.h"
 
 namespace pimsel {
 namespace {
@@ -14,6 +17,9 @@ namespace {
 constexpr std::chrono::seconds reopenInterval{30};
 // Long enough for every window list and name; properties are cut there.
 constexpr long propertyLongs = 65536;
+// A server answers a property change at once; one that does not is stopped or swamped, and
+// the tap goes ahead without its time rather than hold up the pet.
+constexpr int serverTimeWaitMs = 200;
 
 // Another program's window may be destroyed at any moment, and Xlib's default answer to the
 // resulting error ends the process. While a trap is set, errors are counted instead.
@@ -54,16 +60,29 @@ Atom atom(Display* display, const char* name) {
 }  // namespace
 
 EwmhWindows::~EwmhWindows() {
-  if (m_display) XCloseDisplay(m_display);  // also destroys the time window
+  closeDisplay();
+}
+
+void EwmhWindows::closeDisplay() {
+  if (!m_display) return;
+  forgetServerLoss(m_display);
+  XCloseDisplay(m_display);  // also destroys the time window
+  m_display = nullptr;
+  m_timeWindow = 0;
+  m_hasXRes = false;
 }
 
 _XDisplay* EwmhWindows::display() {
+  // A server that went away leaves the pet running, and the connection for a new one.
+  if (m_display && m_lost) closeDisplay();
   if (m_display) return m_display;
   const auto now = std::chrono::steady_clock::now();
   if (m_lastAttempt && now - *m_lastAttempt < reopenInterval) return nullptr;
   m_lastAttempt = now;
   m_display = XOpenDisplay(nullptr);
   if (!m_display) return nullptr;
+  m_lost = false;
+  surviveServerLoss(m_display, &m_lost);
   int eventBase = 0;
   int errorBase = 0;
   m_hasXRes = XResQueryExtension(m_display, &eventBase, &errorBase);
@@ -277,9 +296,13 @@ unsigned long EwmhWindows::serverTime() {
   // its time: the ICCCM's way for a client to learn the time without a user event.
   const Atom stamp = atom(d, "PIMSEL_TIMESTAMP");
   XChangeProperty(d, m_timeWindow, stamp, XA_STRING, 8, PropModeAppend, nullptr, 0);
+  XFlush(d);
   XEvent event{};
-  XWindowEvent(d, m_timeWindow, PropertyChangeMask, &event);
-  return event.xproperty.time;
+  for (;;) {
+    if (XCheckWindowEvent(d, m_timeWindow, PropertyChangeMask, &event)) return event.xproperty.time;
+    pollfd connection{.fd = ConnectionNumber(d), .events = POLLIN, .revents = 0};
+    if (m_lost || ::poll(&connection, 1, serverTimeWaitMs) <= 0) return CurrentTime;
+  }
 }
 
 bool EwmhWindows::bringForward(WindowId window) {

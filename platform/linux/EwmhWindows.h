@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -23,6 +24,8 @@ struct XClientProcess {
 // The top-level windows of every program, as an EWMH window manager lists and drives them. The
 // display is opened on first use, so a machine without X only ever answers "no windows".
 // Windows may vanish between two calls; every call then answers as for a window that never was.
+// A server that goes away does not end the process: calls answer "no windows" until a server
+// is back.
 class EwmhWindows {
  public:
   EwmhWindows() = default;
@@ -63,6 +66,7 @@ class EwmhWindows {
 
  private:
   _XDisplay* display();
+  void closeDisplay();
   std::vector<unsigned long> cardinals(WindowId window, const char* property, unsigned long type);
   std::optional<int> serverSideProcess(WindowId window);
   // The X server's time now, for requests that must say when the user acted.
@@ -71,7 +75,8 @@ class EwmhWindows {
 
   _XDisplay* m_display = nullptr;
   bool m_hasXRes = false;
-  WindowId m_timeWindow = 0;  // an unmapped window of ours whose property changes tell time
+  std::atomic<bool> m_lost = false;  // set by Xlib when the server has gone
+  WindowId m_timeWindow = 0;         // an unmapped window of ours whose property changes tell time
   std::optional<std::chrono::steady_clock::time_point> m_lastAttempt;
 };
 

@@ -485,6 +485,20 @@ def answers_work(pet, frames, within_s=3):
     pet.wait_for(frames["laptopAway"], "the laptop put away", within_s)
 
 
+def tap_with_window(pet):
+    """A session's hook that names its terminal's window, then a tap, which tries to bring that
+    window forward; the session then ends, leaving the pet at rest."""
+    def hook(name):
+        subprocess.run(["gdbus", "emit", "--session", "--object-path", "/com/pimsel", "--signal",
+                        "com.pimsel." + name, "'tapped'", "1.0", "'toolu_1'", "uint64 4194316"],
+                       env=pet.env, check=True, capture_output=True, timeout=10)
+    hook("working")
+    time.sleep(0.3)
+    pet.click(10, 8)
+    time.sleep(0.6)  # a single tap acts 0.3 s after the click
+    hook("done")
+
+
 # The terminal pet's idle counter comes from an X server that is killed or stopped under it.
 def x_server(pimsel, frames, how):
     server, display = start_xvfb()
@@ -499,8 +513,14 @@ def x_server(pimsel, frames, how):
                        x_client_count(display) >= 2, 30,
                        "the pet to ask the X server for idle time (log: %r)" % pet.log())
             if how == "killed":
+                # A tap with a session's window known opens the connection that raises
+                # windows; it must outlive the server as well.
+                tap_with_window(pet)
+                wait_until(lambda: x_client_count(display) >= 3, 10,
+                           "the pet to open its window connection")
                 server.kill()
                 server.wait()
+                tap_with_window(pet)
             else:
                 server.send_signal(signal.SIGSTOP)
             # At rest the pet asks for the idle time after every idle clip (4 to 10 s of
