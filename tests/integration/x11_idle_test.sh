@@ -163,7 +163,7 @@ pids+=("$hangup_pid")
 # The monitor tries again 500 ms after a failed attempt.
 wait_for "[[ \$(wc -l <$work/hangups 2>/dev/null || echo 0) -ge 3 ]]" 10
 kill -0 "$hangup_pid" 2>/dev/null || fail "the driver ended on a server that hung up: $(cat "$work/hangup-err")"
-grep -q 'connected 1' "$work/hangup-log" && fail "connected to a server that hangs up"
+grep '^idle' "$work/hangup-log" | grep -qv '^idle 0.000' && fail "an idle time from a server that never gave one"
 said=$(grep -c "lost the X server" "$work/hangup-err" || true)
 [[ $said == 1 ]] || fail "a server hanging up was reported $said times: $(cat "$work/hangup-err")"
 touch "$work/hangup-stop"
