@@ -22,6 +22,9 @@ namespace {
 // Each process gets its own phase, so that the reads spread over the scans.
 constexpr std::uint64_t lookAgainScans = 200;
 
+// More new ids than this between two scans cost more to look at one by one than a listing.
+constexpr pid_t mostNewIdsToLookAt = 48;
+
 // Privilege helpers that start the command they were given in their own place.
 constexpr std::array<std::string_view, 2> selfReplacingHelpers = {"pkexec", "doas"};
 
@@ -58,31 +61,98 @@ void InstallerScan::look(pid_t pid, Seen& seen) {
   seen.installer = installerAtWork(name, splitCommandLine(m_commandLine));
 }
 
-bool InstallerScan::installerRunning() {
+void InstallerScan::lookIfDue(pid_t pid, Seen& seen, bool isNew) {
+  if (isNew) {
+    look(pid, seen);
+    seen.nextLook = m_scan + 1;
+  } else if (seen.replacesItself || m_scan >= seen.nextLook) {
+    look(pid, seen);
+    seen.nextLook =
+        m_scan + lookAgainScans - static_cast<std::uint64_t>(pid) % (lookAgainScans / 2);
+  }
+  seen.scan = m_scan;
+}
+
+void InstallerScan::listAll() {
   DIR* proc = ::opendir("/proc");
-  if (!proc) return false;
-  ++m_scan;
-  bool found = false;
+  if (!proc) {
+    m_seen.clear();
+    return;
+  }
   while (const dirent* entry = ::readdir(proc)) {
     const std::optional<pid_t> pid = pidOfEntry(entry->d_name);
     if (!pid) continue;
     auto [it, isNew] = m_seen.try_emplace(*pid);
-    Seen& seen = it->second;
-    if (isNew) {
-      look(*pid, seen);
-      seen.nextLook = m_scan + 1;
-    } else if (seen.replacesItself || m_scan >= seen.nextLook) {
-      look(*pid, seen);
-      seen.nextLook =
-          m_scan + lookAgainScans - static_cast<std::uint64_t>(*pid) % (lookAgainScans / 2);
-    }
-    seen.scan = m_scan;
-    found = found || seen.installer;
+    lookIfDue(*pid, it->second, isNew);
   }
   ::closedir(proc);
   // Forget the processes that ended, so a reused id is looked at afresh.
   std::erase_if(m_seen, [this](const auto& entry) { return entry.second.scan != m_scan; });
-  return found;
+}
+
+void InstallerScan::lookAtNewIds(pid_t since, pid_t last) {
+  std::array<char, 32> path{};
+  for (pid_t id = since + 1; id <= last; ++id) {
+    std::snprintf(path.data(), path.size(), "/proc/%d", static_cast<int>(id));
+    // Gone already, or a thread of a process that ended. (A thread is looked at like a
+    // process: it bears its process's name until it names itself, so it answers the same.)
+    if (::access(path.data(), F_OK) != 0) continue;
+    Seen& seen = m_seen[id] = Seen{};  // an id handed out again is a new process
+    lookIfDue(id, seen, true);
+  }
+  for (auto it = m_seen.begin(); it != m_seen.end();) {
+    auto& [pid, seen] = *it;
+    if (seen.scan == m_scan) {
+      ++it;
+      continue;
+    }
+    // An installer that ends must be noticed at once; other ended processes wait for the
+    // next listing.
+    if (seen.installer) {
+      std::snprintf(path.data(), path.size(), "/proc/%d", static_cast<int>(pid));
+      if (::access(path.data(), F_OK) != 0) {
+        it = m_seen.erase(it);
+        continue;
+      }
+    }
+    lookIfDue(pid, seen, false);
+    ++it;
+  }
+}
+
+bool InstallerScan::installerRunning() {
+  ++m_scan;
+  const std::optional<pid_t> last = lastHandedOutProcessId();
+  // Listed again now and then in any case, and whenever the ids handed out since cannot be
+  // told (the first scan, an unreadable count, ids that started over) or are many.
+  if (!last || m_lastId == 0 || *last < m_lastId || *last - m_lastId > mostNewIdsToLookAt ||
+      m_scan >= m_nextListing) {
+    listAll();
+    ++m_listings;
+    m_nextListing = m_scan + m_listEvery;
+  } else {
+    lookAtNewIds(m_lastId, *last);
+  }
+  m_lastId = last.value_or(0);
+  return std::any_of(m_seen.begin(), m_seen.end(),
+                     [](const auto& entry) { return entry.second.installer; });
+}
+
+std::optional<pid_t> lastHandedOutProcessId() {
+  const int fd = ::open("/proc/loadavg", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::array<char, 128> text{};
+  const ssize_t length = ::read(fd, text.data(), text.size() - 1);
+  ::close(fd);
+  if (length < 1) return std::nullopt;
+  // "0.12 0.08 0.01 2/345 6789\n": the last field.
+  std::string_view line(text.data(), static_cast<std::size_t>(length));
+  while (!line.empty() && (line.back() == '\n' || line.back() == ' '))
+    line.remove_suffix(1);
+  const std::size_t space = line.rfind(' ');
+  if (space == std::string_view::npos) return std::nullopt;
+  const std::string field(line.substr(space + 1));
+  return parseProcessId(field.c_str());
 }
 
 }  // namespace pimsel

@@ -18,3 +18,11 @@ foreach(scenario sound sound_restart sandboxed_pulseaudio sandboxed_pipewire inh
 endforeach()
 # It runs a program at a "/Claude.app/" path, which other tests would take for the assistant.
 set_tests_properties(sensing.sound PROPERTIES RESOURCE_LOCK assistant_process)
+
+# The process scan between two listings of every process.
+add_executable(installer_scan_driver ${CMAKE_CURRENT_LIST_DIR}/installer_scan_driver.cpp)
+target_link_libraries(installer_scan_driver PRIVATE pimsel_platform_linux)
+add_test(NAME sensing.installer_scan
+         COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/installer_scan_test.py
+                 $<TARGET_FILE:installer_scan_driver>)
+set_tests_properties(sensing.installer_scan PROPERTIES LABELS integration TIMEOUT 60)
