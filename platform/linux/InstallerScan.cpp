@@ -71,9 +71,14 @@ void InstallerScan::lookIfDue(pid_t pid, Seen& seen, bool isNew) {
         m_scan + lookAgainScans - static_cast<std::uint64_t>(pid) % (lookAgainScans / 2);
   }
   seen.scan = m_scan;
+  // What must be looked at again on the next scan, listed or not: a process new at this one,
+  // a privilege helper, a package tool (to notice at once that it ended).
+  if (seen.nextLook == m_scan + 1 || seen.replacesItself || seen.installer)
+    m_lookNextScan.push_back(pid);
 }
 
 void InstallerScan::listAll() {
+  m_lookNextScan.clear();
   DIR* proc = ::opendir("/proc");
   if (!proc) {
     m_seen.clear();
@@ -91,6 +96,8 @@ void InstallerScan::listAll() {
 }
 
 void InstallerScan::lookAtNewIds(pid_t since, pid_t last) {
+  m_lookingAgain.swap(m_lookNextScan);
+  m_lookNextScan.clear();
   std::array<char, 32> path{};
   for (pid_t id = since + 1; id <= last; ++id) {
     std::snprintf(path.data(), path.size(), "/proc/%d", static_cast<int>(id));
@@ -100,23 +107,16 @@ void InstallerScan::lookAtNewIds(pid_t since, pid_t last) {
     Seen& seen = m_seen[id] = Seen{};  // an id handed out again is a new process
     lookIfDue(id, seen, true);
   }
-  for (auto it = m_seen.begin(); it != m_seen.end();) {
-    auto& [pid, seen] = *it;
-    if (seen.scan == m_scan) {
-      ++it;
+  // The other known processes wait for the next listing, which also forgets those that ended.
+  for (const pid_t pid : m_lookingAgain) {
+    const auto found = m_seen.find(pid);
+    if (found == m_seen.end() || found->second.scan == m_scan) continue;
+    std::snprintf(path.data(), path.size(), "/proc/%d", static_cast<int>(pid));
+    if (::access(path.data(), F_OK) != 0) {
+      m_seen.erase(found);
       continue;
     }
-    // An installer that ends must be noticed at once; other ended processes wait for the
-    // next listing.
-    if (seen.installer) {
-      std::snprintf(path.data(), path.size(), "/proc/%d", static_cast<int>(pid));
-      if (::access(path.data(), F_OK) != 0) {
-        it = m_seen.erase(it);
-        continue;
-      }
-    }
-    lookIfDue(pid, seen, false);
-    ++it;
+    lookIfDue(pid, found->second, false);
   }
 }
 

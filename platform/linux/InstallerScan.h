@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace pimsel {
 
@@ -19,7 +20,8 @@ namespace pimsel {
 // Listing the processes is still most of a scan's cost (the kernel builds an entry for each), so
 // a scan lists them only now and then: in between, the ids handed out since the last scan (the
 // kernel says which it handed out last) are the only new processes, and each is looked at
-// directly. A package tool that was found is checked for still running on every scan.
+// directly, with the few known ones that must be looked at again (new at the last scan,
+// privilege helpers, package tools, which are checked for still running on every scan).
 class InstallerScan {
  public:
   // The processes are listed whole on the first scan and every `listEvery` scans after (at
@@ -46,6 +48,10 @@ class InstallerScan {
   void lookAtNewIds(pid_t since, pid_t last);
 
   std::unordered_map<pid_t, Seen> m_seen;
+  // The processes to look at again on the next scan even when it lists nothing, and the same
+  // list being worked through (both kept to reuse their memory).
+  std::vector<pid_t> m_lookNextScan;
+  std::vector<pid_t> m_lookingAgain;
   const std::uint64_t m_listEvery;
   std::uint64_t m_scan = 0;
   std::uint64_t m_nextListing = 0;
