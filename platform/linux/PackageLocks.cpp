@@ -113,10 +113,19 @@ bool PackageLocks::lockFileOpenedSince() {
   if (m_watch < 0) return true;
   bool opened = false;
   // A folder that appears (a package manager installed meanwhile) is watched from then on.
-  for (WatchedFolder& folder : m_folders) {
-    if (folder.watch >= 0) continue;
-    folder.watch = ::inotify_add_watch(m_watch, folder.folder.c_str(), IN_OPEN | IN_ONLYDIR);
-    if (folder.watch >= 0) opened = true;
+  // Until then the nearest folder above it that exists is watched for what is made in it, so
+  // that nothing is tried again before something could have changed.
+  if (m_lookForFolders) {
+    m_lookForFolders = false;
+    for (WatchedFolder& folder : m_folders) {
+      if (folder.watch >= 0) continue;
+      folder.watch = ::inotify_add_watch(m_watch, folder.folder.c_str(), IN_OPEN | IN_ONLYDIR);
+      if (folder.watch >= 0) {
+        opened = true;
+      } else if (!watchNearestParent(folder.folder)) {
+        m_lookForFolders = true;  // no watch to be had: try again at the next reading
+      }
+    }
   }
   alignas(inotify_event) char buffer[4096];
   ssize_t got = 0;
@@ -124,8 +133,11 @@ bool PackageLocks::lockFileOpenedSince() {
     for (ssize_t at = 0; at < got;) {
       const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
       at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      // Something was made in a watched folder: perhaps a missing folder.
+      if (event->mask & (IN_CREATE | IN_MOVED_TO)) m_lookForFolders = true;
       if (event->mask & (IN_Q_OVERFLOW | IN_IGNORED)) {
         opened = true;  // events were lost, or a folder went away
+        m_lookForFolders = true;
         for (WatchedFolder& folder : m_folders)
           if (event->mask & IN_IGNORED && folder.watch == event->wd) folder.watch = -1;
         continue;
@@ -136,6 +148,18 @@ bool PackageLocks::lockFileOpenedSince() {
     }
   }
   return opened;
+}
+
+bool PackageLocks::watchNearestParent(const std::filesystem::path& folder) {
+  for (std::filesystem::path above = folder.parent_path(); !above.empty();
+       above = above.parent_path()) {
+    // Added to whatever the folder is watched for already (it may hold a lock file itself).
+    if (::inotify_add_watch(m_watch, above.c_str(),
+                            IN_CREATE | IN_MOVED_TO | IN_ONLYDIR | IN_MASK_ADD) >= 0)
+      return true;
+    if (above == above.parent_path()) break;
+  }
+  return false;
 }
 
 bool PackageLocks::anyHeld() {

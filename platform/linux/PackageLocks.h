@@ -50,6 +50,8 @@ class PackageLocks {
   };
   // Whether a lock file may have been opened since the last call, or it cannot be known.
   bool lockFileOpenedSince();
+  // Watches the nearest existing folder above `folder` for folders made in it.
+  bool watchNearestParent(const std::filesystem::path& folder);
 
   std::vector<std::filesystem::path> m_lockFiles;
   std::vector<std::string> m_lockNames;  // the lock files' own names, as the watch reports them
@@ -58,7 +60,8 @@ class PackageLocks {
   std::string m_table;
   int m_watch = -1;
   std::vector<WatchedFolder> m_folders;
-  bool m_tableRead = false;  // once the table has been read whole
+  bool m_lookForFolders = true;  // a missing folder may have appeared
+  bool m_tableRead = false;      // once the table has been read whole
   bool m_heldAtLastReading = false;
 };
 

@@ -106,8 +106,11 @@ TEST_F(WatchedLockFile, TheTableIsReadOnlyAfterALockFileIsOpenedOrWhileALockIsHe
 }
 
 TEST_F(WatchedLockFile, AFolderThatAppearsLaterIsWatchedFromThen) {
-  const fs::path later = root / "rpm" / ".rpm.lock";
+  // Two levels missing, made one after the other, as a package manager's install may.
+  const fs::path later = root / "sysimage" / "rpm" / ".rpm.lock";
   PackageLocks locks({later}, table);
+  EXPECT_FALSE(locks.anyHeld());
+  fs::create_directory(later.parent_path().parent_path());
   EXPECT_FALSE(locks.anyHeld());
   fs::create_directory(later.parent_path());
   EXPECT_FALSE(locks.anyHeld());  // the folder is watched now; no lock file yet
