@@ -18,10 +18,9 @@ foreach(scenario sound sound_restart sandboxed_pulseaudio sandboxed_pipewire inh
 endforeach()
 # It runs a program at a "/Claude.app/" path, which other tests would take for the assistant.
 set_tests_properties(sensing.sound PROPERTIES RESOURCE_LOCK assistant_process)
-# Every process on the machine is scanned for package tools: the stand-in installers of one of
-# these tests would be found by the others.
-set_tests_properties(sensing.installers sensing.packagekit PROPERTIES RESOURCE_LOCK
-                     installer_processes)
+# Every process on the machine is scanned for package tools, by these tests and by every pet the
+# end-to-end tests run: the stand-in installers of these two run with no other test beside them.
+set_tests_properties(sensing.installers PROPERTIES RUN_SERIAL TRUE)
 
 # The process scan between two listings of every process.
 add_executable(installer_scan_driver ${CMAKE_CURRENT_LIST_DIR}/installer_scan_driver.cpp)
@@ -30,4 +29,4 @@ add_test(NAME sensing.installer_scan
          COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/installer_scan_test.py
                  $<TARGET_FILE:installer_scan_driver>)
 set_tests_properties(sensing.installer_scan PROPERTIES LABELS integration TIMEOUT 60
-                     RESOURCE_LOCK installer_processes)
+                     RUN_SERIAL TRUE)
