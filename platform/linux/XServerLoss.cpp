@@ -2,25 +2,24 @@
 
 #include <X11/Xlib.h>
 
-#include <map>
 #include <mutex>
+#include <set>
 
 namespace pimsel {
 namespace {
 
 std::mutex s_mutex;
-std::map<Display*, std::atomic<bool>*> s_survivors;
+std::set<Display*> s_survivors;
 XIOErrorHandler s_previousIOHandler = nullptr;
 
-std::atomic<bool>* lostFlagOf(Display* display) {
+bool survives(Display* display) {
   const std::lock_guard lock(s_mutex);
-  const auto found = s_survivors.find(display);
-  return found == s_survivors.end() ? nullptr : found->second;
+  return s_survivors.contains(display);
 }
 
 int onIOError(Display* display) {
   // Returning goes on to the connection's own exit handler, which marks the loss.
-  if (lostFlagOf(display)) return 0;
+  if (survives(display)) return 0;
   return s_previousIOHandler(display);
 }
 
@@ -49,7 +48,7 @@ void surviveServerLoss(Display* display, std::atomic<bool>* lost) {
   installIOHandler();
   {
     const std::lock_guard lock(s_mutex);
-    s_survivors[display] = lost;
+    s_survivors.insert(display);
   }
   XSetIOErrorExitHandler(display, onConnectionBroken, lost);
 }
