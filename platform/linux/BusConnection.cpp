@@ -22,8 +22,6 @@ std::string oneLine(std::string text) {
   return text;
 }
 
-// Where the session bus is, looked up as libdbus and GLib do but without X11 autolaunch,
-// which would start a stray bus nobody else talks to.
 std::optional<std::string> sessionBusAddress(std::string& error) {
   const char* address = g_getenv("DBUS_SESSION_BUS_ADDRESS");
   if (address && *address) return std::string(address);
@@ -43,19 +41,6 @@ std::optional<std::string> sessionBusAddress(std::string& error) {
   return found;
 }
 
-std::optional<std::string> busAddress(Bus bus, std::string& error) {
-  if (bus == Bus::session) return sessionBusAddress(error);
-  GError* gerror = nullptr;
-  gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SYSTEM, nullptr, &gerror);
-  if (!address) {
-    error = "no system bus: " + takeDBusErrorMessage(gerror);
-    return std::nullopt;
-  }
-  std::string found = address;
-  g_free(address);
-  return found;
-}
-
 // Shared with the connecting thread, which may finish after the caller gave up on it.
 struct ConnectAttempt {
   std::mutex mutex;
@@ -72,6 +57,19 @@ struct ConnectAttempt {
 };
 
 }  // namespace
+
+std::optional<std::string> busAddress(Bus bus, std::string& error) {
+  if (bus == Bus::session) return sessionBusAddress(error);
+  GError* gerror = nullptr;
+  gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SYSTEM, nullptr, &gerror);
+  if (!address) {
+    error = "no system bus: " + takeDBusErrorMessage(gerror);
+    return std::nullopt;
+  }
+  std::string found = address;
+  g_free(address);
+  return found;
+}
 
 class BusConnectAttempt {
  public:

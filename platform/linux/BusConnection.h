@@ -5,6 +5,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace pimsel {
@@ -15,6 +16,11 @@ struct GObjectUnref {
 using ConnectionPtr = std::unique_ptr<GDBusConnection, GObjectUnref>;
 
 enum class Bus { session, system };
+
+// The address of `bus`, found as libdbus and GLib find it but without X11 autolaunch, which
+// would start a stray bus nobody else talks to. Null, with a one-line reason in `error`, when
+// none is known.
+std::optional<std::string> busAddress(Bus bus, std::string& error);
 
 // Opens a private connection to `bus`. It never starts a bus of its own and gives up after
 // `timeout`, so a hung bus daemon cannot freeze the caller. On failure returns null and

@@ -41,12 +41,14 @@ DBusSystemEvents::~DBusSystemEvents() {
     g_object_unref(m_lookup);
   }
   unwatchLogind();
+  m_hookReader.reset();
   dropConnection(m_session);
   dropConnection(m_system);
 }
 
 bool DBusSystemEvents::settled() const {
-  return !m_session.pending && !m_system.pending && !m_lookup;
+  const bool hookReaderPending = m_hookReader && m_hookReader->open() && !m_hookReader->accepted();
+  return !m_session.pending && !m_system.pending && !m_lookup && !hookReaderPending;
 }
 
 bool DBusSystemEvents::subscribeHookSignals(const std::string& prefix,
@@ -58,9 +60,38 @@ bool DBusSystemEvents::subscribeHookSignals(const std::string& prefix,
   if (!m_hookInterface.empty() && m_hookInterface.back() == '.') m_hookInterface.pop_back();
   m_hookNames = std::unordered_set<std::string>(names.begin(), names.end());
   m_hookHandler = std::move(handler);
-  if (!ensureConnected(m_session, "hook signals")) return false;
-  if (isAlive(m_session)) resubscribe(m_session);
+  m_hookReader.reset();
+  return ensureHookReader();
+}
+
+bool DBusSystemEvents::ensureHookReader() {
+  if (m_hookReader && m_hookReader->open()) return true;
+  m_hookReader.reset();
+  std::string error;
+  const std::optional<std::string> address = busAddress(Bus::session, error);
+  if (!address) {
+    hookReaderLost(error);
+    return false;
+  }
+  // Member names are checked on arrival: one match rule serves every hook name.
+  const std::string rule = "type='signal',interface='" + m_hookInterface + "'";
+  m_hookReader = BusSignalReader::connect(
+      *address, "session", {rule}, connectTimeout,
+      [this](GDBusMessage* signal) { hookSignal(signal); },
+      [this](const std::string& why) { hookReaderLost(why); });
   return true;
+}
+
+void DBusSystemEvents::hookReaderLost(const std::string& why) {
+  // A connection the bus had taken in and that closed later is quiet: the retry says so if
+  // the bus is really gone.
+  if (m_hookReader && m_hookReader->accepted()) {
+    m_hookFailureReported = false;
+    return;
+  }
+  if (m_hookFailureReported) return;
+  std::fprintf(stderr, "pimsel: hook signals unavailable: %s\n", why.c_str());
+  m_hookFailureReported = true;
 }
 
 void DBusSystemEvents::subscribeScreenLock(std::function<void(bool)> handler) {
@@ -79,7 +110,8 @@ void DBusSystemEvents::subscribeWake(std::function<void()> handler) {
 
 void DBusSystemEvents::retryIfDisconnected() {
   // A connection that opens subscribes when it arrives.
-  if ((m_hookHandler || m_lockHandler) && !isAlive(m_session)) ensureConnected(m_session, "");
+  if (m_hookHandler) ensureHookReader();
+  if (m_lockHandler && !isAlive(m_session)) ensureConnected(m_session, "");
   if ((m_lockHandler || m_wakeHandler) && !isAlive(m_system)) ensureConnected(m_system, "");
   if (m_lockHandler && isAlive(m_system) && m_logindPresent && m_logindSession.empty())
     findLogindSession();
@@ -121,6 +153,9 @@ void DBusSystemEvents::connected(BusLink& link, ConnectionPtr connection,
 }
 
 void DBusSystemEvents::reportFailure(BusLink& link, const std::string& error) {
+  // The hook signals' connection speaks for the session bus when there is one: one line per
+  // cause.
+  if (link.bus == Bus::session && m_hookHandler) link.failureReported = true;
   if (link.failureReported) return;
   std::fprintf(stderr, "pimsel: %s unavailable: %s\n", link.lostWhat.c_str(), error.c_str());
   link.failureReported = true;
@@ -151,9 +186,6 @@ void DBusSystemEvents::resubscribe(BusLink& link) {
                                            G_DBUS_SIGNAL_FLAGS_NONE, callback, this, nullptr));
   };
   if (link.bus == Bus::session) {
-    // Member names are checked on arrival: one match rule serves every hook name.
-    if (m_hookHandler)
-      add(nullptr, m_hookInterface.c_str(), nullptr, nullptr, nullptr, onHookSignal);
     if (m_lockHandler) {
       for (const char* interface : screenSaverInterfaces)
         add(nullptr, interface, "ActiveChanged", nullptr, nullptr, onScreenSaverSignal);
@@ -271,10 +303,12 @@ void DBusSystemEvents::reportLock(bool locked) {
   if (m_lockHandler) m_lockHandler(locked);
 }
 
-void DBusSystemEvents::onHookSignal(GDBusConnection*, const gchar*, const gchar*, const gchar*,
-                                    const gchar* member, GVariant* parameters, gpointer self) {
-  auto* events = static_cast<DBusSystemEvents*>(self);
-  if (!events->m_hookNames.contains(member)) return;
+void DBusSystemEvents::hookSignal(GDBusMessage* signal) {
+  const char* interface = g_dbus_message_get_interface(signal);
+  const char* member = g_dbus_message_get_member(signal);
+  if (!interface || !member || m_hookInterface != interface || !m_hookNames.contains(member))
+    return;
+  GVariant* parameters = g_dbus_message_get_body(signal);
   // The arguments, each optional: the session id, the moment of the hook event, the tool use
   // id and the window the session runs in. A signal without them, or with arguments of
   // another shape, tells nothing.
@@ -295,7 +329,7 @@ void DBusSystemEvents::onHookSignal(GDBusConnection*, const gchar*, const gchar*
     }
     g_variant_unref(argument);
   }
-  if (events->m_hookHandler) events->m_hookHandler(events->m_hookPrefix + member, origin);
+  if (m_hookHandler) m_hookHandler(m_hookPrefix + member, origin);
 }
 
 void DBusSystemEvents::onScreenSaverSignal(GDBusConnection*, const gchar*, const gchar*,

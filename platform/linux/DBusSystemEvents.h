@@ -11,6 +11,7 @@
 
 #include "platform/SystemEvents.h"
 #include "platform/linux/BusConnection.h"
+#include "platform/linux/BusSignalReader.h"
 
 namespace pimsel {
 
@@ -70,9 +71,11 @@ class DBusSystemEvents final : public SystemEvents {
   void logindSessionFailed(const std::string& why);
   void reportLock(bool locked);
 
-  static void onHookSignal(GDBusConnection*, const gchar* sender, const gchar* path,
-                           const gchar* interface, const gchar* member, GVariant* parameters,
-                           gpointer self);
+  // Opens the hook signals' own connection unless it is open; false, said once, when no
+  // session bus is known.
+  bool ensureHookReader();
+  void hookReaderLost(const std::string& why);
+  void hookSignal(GDBusMessage* signal);
   static void onScreenSaverSignal(GDBusConnection*, const gchar* sender, const gchar* path,
                                   const gchar* interface, const gchar* member, GVariant* parameters,
                                   gpointer self);
@@ -86,6 +89,10 @@ class DBusSystemEvents final : public SystemEvents {
   BusLink m_session{Bus::session, {}, {}, {}, false, {}};
   BusLink m_system{Bus::system, {}, {}, {}, false, {}};
 
+  // Hook signals come many a minute while the assistant works: they have a connection of
+  // their own, read on the main loop, so each wakes one thread instead of two.
+  std::unique_ptr<BusSignalReader> m_hookReader;
+  bool m_hookFailureReported = false;
   std::string m_hookPrefix;
   std::string m_hookInterface;
   std::unordered_set<std::string> m_hookNames;
