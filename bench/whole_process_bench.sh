@@ -19,7 +19,8 @@
 #   terminal, at rest    measured, not tmux), with the same signals; oneko again beside it
 #   window, busy bus     at rest, while another client emits 200 unrelated signals a second
 #                        and makes a name appear and vanish (bench/busy_bus.py)
-# After a warm-up that leaves out start-up, each scenario measures over a 60 s window, for
+# After a warm-up that leaves out start-up (the pet's ends with it releasing its start-up code
+# pages 10 s in), each scenario measures over a 60 s window, for
 # each program:
 #   CPU in nanoseconds (the first field of /proc/PID/task/*/schedstat, summed over threads),
 #   wakeups as voluntary context switches of all threads (/proc/PID/task/*/status),
@@ -47,7 +48,7 @@
 # no sound server, and its own HOME, XDG_STATE_HOME and XDG_RUNTIME_DIR in a temporary folder;
 # TZ is chosen so that it is about noon for the pet and no night clips play. The terminal pet
 # runs without DISPLAY, as on a machine without a desktop.
-# WINDOW_SECONDS, STRACE_SECONDS and WARMUP_SECONDS (60, 10, 5) shorten a trial run;
+# WINDOW_SECONDS, STRACE_SECONDS and WARMUP_SECONDS (60, 10, 15) shorten a trial run;
 # PIMSEL_BENCH_SCENARIOS (default "window-typing window-rest terminal-typing terminal-rest
 # window-busy memory") picks scenarios.
 set -euo pipefail
@@ -60,7 +61,7 @@ python=/usr/bin/python3  # Debian's, with python3-gi
 stats="$here/bench/x_client_stats.py"
 window_seconds=${WINDOW_SECONDS:-60}
 strace_seconds=${STRACE_SECONDS:-10}
-warmup_seconds=${WARMUP_SECONDS:-5}
+warmup_seconds=${WARMUP_SECONDS:-15}
 memory_minutes=${PIMSEL_BENCH_MEMORY_MINUTES:-3}
 scenarios=${PIMSEL_BENCH_SCENARIOS:-window-typing window-rest terminal-typing terminal-rest window-busy memory}
 signal_every=2  # seconds; a "type" keeps the pet working for minutes, so this never lapses
