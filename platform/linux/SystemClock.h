@@ -13,4 +13,8 @@ class SystemClock : public Clock {
   std::optional<Instant> instantOf(const LocalTime& local) const override;
 };
 
+// Says that the C library's time zone changed (after tzset()), so that no local time worked
+// out before is given again.
+void noteTimeZoneChanged();
+
 }  // namespace pimsel

@@ -4,6 +4,8 @@
 #include <ctime>
 #include <utility>
 
+#include "platform/linux/SystemClock.h"
+
 namespace pimsel {
 
 namespace {
@@ -76,6 +78,7 @@ void TimeZoneWatch::reloadZone() {
     ::setenv("TZ", kept.c_str(), 1);
   }
   ::tzset();
+  noteTimeZoneChanged();
 }
 
 void TimeZoneWatch::subscribe(GDBusConnection* connection) {
