@@ -4,15 +4,16 @@
 #
 #   bash bench/one_core_side_by_side.sh [PIMSEL_A [PIMSEL_B]]
 #
-# PIMSEL_A defaults to build-release/pimsel, PIMSEL_B to PIMSEL_A (then the two rows show how
-# far two copies of one build differ). Each pet gets its own session and system buses, folders
+# PIMSEL_A defaults to build-release/pimsel, PIMSEL_B to PIMSEL_A (then A and B show how far
+# two copies of one build differ). Each pet gets its own session and system buses, folders
 # and `pimsel --signal type` every 2 s; the pointer is not moved. The programs are started in
 # one order (A, B, bare loop), measured ROUNDS times over ROUND_SECONDS (3, 20) after a 15 s
 # warm-up, then started afresh in the opposite order and measured again: on this kind of machine
 # a program's CPU time depends on where its frames fall against the others' (two identical
 # loops measured at once differ by up to 1.7x unpinned, and a loop's place among them lasts), so
 # each build is measured from both ends. CPU is the schedstat sum over threads, in ms a round.
-# Needs Xvfb, dbus-daemon and taskset (util-linux). The figures only compare what runs together.
+# CORE (0) picks the core. Needs Xvfb, dbus-daemon and taskset (util-linux). The figures only
+# compare what runs together.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
