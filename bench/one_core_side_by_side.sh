@@ -17,6 +17,8 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=process_bench_lib.sh
+source "$here/bench/process_bench_lib.sh"
 pet_a=$(realpath "${1:-$here/build-release/pimsel}")
 pet_b=$(realpath "${2:-$pet_a}")
 bare=${BARE_LOOP:-$(dirname "$pet_a")/bench/bare_x11_loop}
@@ -39,22 +41,11 @@ cleanup() {
 }
 trap cleanup EXIT
 
-wait_for_file() {
-  local i
-  for ((i = 0; i < 100; i++)); do
-    [[ -s $1 ]] && return 0
-    sleep 0.1
-  done
-  echo "one_core_side_by_side: $2 did not start" >&2
-  exit 2
-}
-
 Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x800x24 3>"$work/display" 2>/dev/null &
 pids+=($!)
 wait_for_file "$work/display" Xvfb
 display=":$(head -n 1 "$work/display")"
-# About noon for the pets, so no night clips play (POSIX offsets count west of Greenwich).
-zone=$(printf 'PIM%+d' $((10#$(date -u +%H) - 12)))
+zone=$(midday_zone)
 
 cpu_ns() {  # CPU nanoseconds of PID, summed over its threads
   local task sum=0

@@ -54,6 +54,8 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=process_bench_lib.sh
+source "$here/bench/process_bench_lib.sh"
 pimsel=$(realpath "${1:-$here/build-release/pimsel}")
 bare=${BARE_LOOP:-$(dirname "$pimsel")/bench/bare_x11_loop}
 oneko=${ONEKO:-/usr/games/oneko}
@@ -106,16 +108,6 @@ load_average() {
   cut -d' ' -f1-3 /proc/loadavg
 }
 
-wait_for_file() {  # wait_for_file FILE WHAT: up to 10 s for FILE to hold a line
-  local i
-  for ((i = 0; i < 100; i++)); do
-    [[ -s $1 ]] && return 0
-    sleep 0.1
-  done
-  echo "whole_process_bench: $2 did not start" >&2
-  exit 2
-}
-
 start_xvfb() {  # sets display; Xvfb picks a free display number itself
   Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x800x24 3>"$work/display" 2>"$work/xvfb.log" &
   daemons+=($!)
@@ -128,12 +120,6 @@ start_bus() {  # start_bus NAME VARIABLE: a new private bus, its address put in 
   daemons+=($!)
   wait_for_file "$work/$1.address" "the $1 bus"
   printf -v "$2" '%s' "$(head -n 1 "$work/$1.address")"
-}
-
-# A POSIX TZ in which it is now about noon (POSIX offsets count west of Greenwich).
-midday_zone() {
-  local offset=$((12 - 10#$(date -u +%H)))
-  printf 'PIM%+d' $((-offset))
 }
 
 # "cpu_ns wakeups" of one process: CPU nanoseconds and voluntary context switches, each summed
