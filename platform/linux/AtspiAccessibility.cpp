@@ -34,6 +34,9 @@ constexpr std::chrono::milliseconds connectTimeout{500};
 constexpr int callTimeoutMs = 500;
 // Switching accessibility on may start the accessibility bus first.
 constexpr int enableTimeoutMs = 2000;
+// A bus that let a call time out is not asked again for this long: each question would hold
+// the picture still for the whole timeout.
+constexpr std::chrono::seconds unansweredBusPause{10};
 
 AxElement elementFor(AtspiRef accessible) {
   if (!accessible) return nullptr;
@@ -59,13 +62,33 @@ bool AtspiAccessibility::connectSessionBus() {
   return m_sessionBus != nullptr;
 }
 
-bool AtspiAccessibility::isProcessTrusted() {
-  if (!connectSessionBus()) return false;
-  // A question must not start the accessibility bus as a side effect, hence no auto-start.
+bool AtspiAccessibility::busAnswers() {
+  if (m_busLeftAloneUntil && std::chrono::steady_clock::now() < *m_busLeftAloneUntil) return false;
+  m_busLeftAloneUntil.reset();
+  return connectSessionBus();
+}
+
+GVariant* AtspiAccessibility::callStatus(const char* method, GVariant* arguments,
+                                         const GVariantType* replyType, GDBusCallFlags flags,
+                                         int timeoutMs) {
+  GError* error = nullptr;
   GVariant* reply = g_dbus_connection_call_sync(
-      m_sessionBus.get(), "org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Get",
-      g_variant_new("(ss)", "org.a11y.Status", "IsEnabled"), G_VARIANT_TYPE("(v)"),
-      G_DBUS_CALL_FLAGS_NO_AUTO_START, callTimeoutMs, nullptr, nullptr);
+      m_sessionBus.get(), "org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties",
+      method, arguments, replyType, flags, timeoutMs, nullptr, &error);
+  if (error) {
+    if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT))
+      m_busLeftAloneUntil = std::chrono::steady_clock::now() + unansweredBusPause;
+    g_error_free(error);
+  }
+  return reply;
+}
+
+bool AtspiAccessibility::isProcessTrusted() {
+  if (!busAnswers()) return false;
+  // A question must not start the accessibility bus as a side effect, hence no auto-start.
+  GVariant* reply =
+      callStatus("Get", g_variant_new("(ss)", "org.a11y.Status", "IsEnabled"),
+                 G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, callTimeoutMs);
   if (!reply) return false;
   GVariant* value = nullptr;
   g_variant_get(reply, "(v)", &value);
@@ -77,11 +100,10 @@ bool AtspiAccessibility::isProcessTrusted() {
 }
 
 bool AtspiAccessibility::enableAccessibility() {
-  if (!connectSessionBus()) return false;
-  GVariant* reply = g_dbus_connection_call_sync(
-      m_sessionBus.get(), "org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Set",
-      g_variant_new("(ssv)", "org.a11y.Status", "IsEnabled", g_variant_new_boolean(TRUE)), nullptr,
-      G_DBUS_CALL_FLAGS_NONE, enableTimeoutMs, nullptr, nullptr);
+  if (!busAnswers()) return false;
+  GVariant* reply = callStatus(
+      "Set", g_variant_new("(ssv)", "org.a11y.Status", "IsEnabled", g_variant_new_boolean(TRUE)),
+      nullptr, G_DBUS_CALL_FLAGS_NONE, enableTimeoutMs);
   if (!reply) return false;
   g_variant_unref(reply);
   return true;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <chrono>
+#include <optional>
+
 #include "platform/Accessibility.h"
 #include "platform/linux/AtspiTree.h"
 #include "platform/linux/BusConnection.h"
@@ -25,7 +28,8 @@ namespace pimsel {
 class AtspiAccessibility final : public Accessibility {
  public:
   // True when org.a11y.Bus answers on the session bus and its org.a11y.Status.IsEnabled is
-  // true. Any failure is false, quietly, within about a second.
+  // true. Any failure is false, quietly, within about a second; after a call the bus left
+  // unanswered it is not asked again for a while, so a hung bus holds the picture still once.
   bool isProcessTrusted() override;
   // Switches IsEnabled on when it is off (starting the accessibility bus if need be).
   bool requestTrust() override;
@@ -40,6 +44,11 @@ class AtspiAccessibility final : public Accessibility {
 
  private:
   bool connectSessionBus();
+  // Whether org.a11y.Bus may be asked now: connected, and not left alone after a timeout.
+  bool busAnswers();
+  // One call of org.a11y.Status's properties; a timeout leaves the bus alone for a while.
+  GVariant* callStatus(const char* method, GVariant* arguments, const GVariantType* replyType,
+                       GDBusCallFlags flags, int timeoutMs);
   bool enableAccessibility();
   bool treeReady();
   AtspiRef applicationAccessible(const ApplicationNode& application);
@@ -52,6 +61,7 @@ class AtspiAccessibility final : public Accessibility {
                           std::optional<WindowId> window);
 
   ConnectionPtr m_sessionBus;
+  std::optional<std::chrono::steady_clock::time_point> m_busLeftAloneUntil;
   EwmhWindows m_windows;
   AtspiTree m_tree;
 };

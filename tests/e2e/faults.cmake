@@ -1,11 +1,11 @@
 # The whole pet under faults: a session bus that dies and comes back, an accessibility bus
-# that vanishes, a read-only log folder, hostile files where the limits and birthday
+# that vanishes or stops answering, a read-only log folder, hostile files where the limits and birthday
 # readers look, an X server killed or stopped under the terminal pet, a memory folder of
 # large notes, buses that accept and never answer, SIGHUP and SIGQUIT, TERM=dumb, a lost
 # inotify queue and a flood of agents signals. One test per scenario; each prints one line. Needs tmux, dbus-daemon,
 # util-linux (setpriv, to drop root for the read-only folder) and python3-gi (the stand-in
 # accessibility bus). Exit status 77 means the scenario cannot run here.
-foreach(scenario session-bus a11y-bus read-only-log files-fifo files-device files-huge
+foreach(scenario session-bus a11y-bus a11y-bus-stopped read-only-log files-fifo files-device files-huge
         files-junk x-killed x-stopped memory-notes hung-session-bus hung-system-bus sighup
         sigquit term-dumb downloads-overflow agents-flood)
   add_test(NAME pet_fault_${scenario}

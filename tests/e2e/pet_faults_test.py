@@ -1,13 +1,13 @@
 #!/usr/bin/python3
 """The whole pet, in a terminal on a private session bus, while the world around it breaks:
-the session bus dies and comes back, the accessibility bus vanishes, the log folder is
-read-only, and every file the limits and birthday readers look at is a FIFO, a device, a
-200 MB file or binary junk. In each the pet keeps animating, answers hook signals, changes
-nothing it reads and writes nothing but its log.
+the session bus dies and comes back, the accessibility bus vanishes or stops answering, the
+log folder is read-only, and every file the limits and birthday readers look at is a FIFO, a
+device, a 200 MB file or binary junk. In each the pet keeps animating, answers hook signals,
+changes nothing it reads and writes nothing but its log.
 
 usage: pet_faults_test.py PIMSEL FRAME_DUMP SCENARIO
-SCENARIO: session-bus | a11y-bus | read-only-log | files-fifo | files-device | files-huge |
-          files-junk | x-killed | x-stopped | memory-notes | hung-session-bus |
+SCENARIO: session-bus | a11y-bus | a11y-bus-stopped | read-only-log | files-fifo | files-device |
+          files-huge | files-junk | x-killed | x-stopped | memory-notes | hung-session-bus |
           hung-system-bus | sighup | sigquit | term-dumb | downloads-overflow | agents-flood
 agents-flood takes the signal_flood tool from $PIMSEL_SIGNAL_FLOOD.
 Exit status 77 means the scenario cannot run here (said on standard error).
@@ -210,8 +210,9 @@ def session_bus(pimsel, frames):
                 "its name claimed again" % took)
 
 
-# The accessibility bus answers at start and is gone when a double tap asks for dictation.
-def a11y_bus(pimsel, frames):
+# The accessibility bus answers at start and is gone, or stopped and never answering, when a
+# double tap asks for dictation.
+def a11y_bus(pimsel, frames, how):
     # This bus starts nothing on demand: the pet asking to switch accessibility on must find
     # it gone, not have the real launcher started for it.
     pet = PetSession(pimsel, bus_config=os.path.join(FAKES, "fakebus.conf"))
@@ -228,17 +229,39 @@ def a11y_bus(pimsel, frames):
                    "the start-up trust check seeing the accessibility bus")
         start_typing(pet, frames, within_s=5)
 
-        fake.kill()
-        fake.wait()
-        for _ in range(2):  # a double tap on the pet's body asks for dictation
-            pet.click(10, 8)
-            time.sleep(0.05)
+        if how == "gone":
+            fake.kill()
+            fake.wait()
+        else:
+            # A call of the test's own marks where the questions asked of the stopped bus begin.
+            subprocess.run(["gdbus", "call", "--session", "--dest", "org.a11y.Bus",
+                            "--object-path", "/org/a11y/bus", "--method",
+                            "org.a11y.Bus.GetAddress"], env=pet.env, check=True,
+                           capture_output=True, timeout=5)
+            fake.send_signal(signal.SIGSTOP)
         asked = time.monotonic()
-        still = longest_still(pet, 3.0)
-        wait_until(lambda: "dictation: no Accessibility access yet" in pet.log(), 2,
-                   "the dictation attempt finding no accessibility")
-        if still > LONGEST_STILL_S:
-            raise Failure("the picture stood still for %.1f s after the double tap" % still)
+        stills = []
+        # A stopped bus is asked once and then left alone: the second double tap must not wait
+        # for it either.
+        for attempt in range(1 if how == "gone" else 2):
+            for _ in range(2):  # a double tap on the pet's body asks for dictation
+                pet.click(10, 8)
+                time.sleep(0.05)
+            stills.append(longest_still(pet, 3.0))
+            wait_until(lambda: pet.log().count("dictation: no Accessibility access yet") > attempt,
+                       2, "the dictation attempt finding no accessibility")
+            if stills[-1] > LONGEST_STILL_S:
+                raise Failure("the picture stood still for %.1f s after double tap %d"
+                              % (stills[-1], attempt + 1))
+        if how == "stopped":
+            # Woken, the bus answers what was queued for it: one question, not one a double tap.
+            fake.send_signal(signal.SIGCONT)
+            time.sleep(1.0)
+            fake.kill()
+            said = fake.communicate()[0]
+            asked_stopped = said.split("call GetAddress", 1)[-1].count("get IsEnabled")
+            if asked_stopped != 1:
+                raise Failure("the stopped bus was asked %d times, not once" % asked_stopped)
         if not pet.alive():
             raise Failure("the pet ended: " + pet.stderr().strip())
         if pet.signal("done") != 0:
@@ -250,9 +273,10 @@ def a11y_bus(pimsel, frames):
         status = pet.stop()
         if status != 0:
             raise Failure("the pet ended with status %d" % status)
-        return ("trusted at start; after the bus vanished a double tap got 'no access' and the "
-                "picture never stood still over %.2f s (%.1f s watched)"
-                % (still, time.monotonic() - asked))
+        return ("trusted at start; after the bus %s a double tap got 'no access' and the "
+                "picture stood still at most %s s (%.1f s watched)"
+                % ("vanished" if how == "gone" else "stopped",
+                   " and ".join("%.2f" % still for still in stills), time.monotonic() - asked))
     finally:
         if fake and fake.poll() is None:
             fake.kill()
@@ -740,7 +764,8 @@ def agents_flood(pimsel, frames, signal_flood):
 
 SCENARIOS = {
     "session-bus": session_bus,
-    "a11y-bus": a11y_bus,
+    "a11y-bus": lambda p, f: a11y_bus(p, f, "gone"),
+    "a11y-bus-stopped": lambda p, f: a11y_bus(p, f, "stopped"),
     "read-only-log": read_only_log,
     **{"files-" + kind: (lambda kind: lambda p, f: files(p, f, kind))(kind) for kind in FILE_KINDS},
     "x-killed": lambda p, f: x_server(p, f, "killed"),

@@ -2,7 +2,8 @@
 """A stand-in for at-spi-bus-launcher on the session bus: owns org.a11y.Bus and exports
 /org/a11y/bus with org.a11y.Status.IsEnabled set from the first argument ("true" or "false").
 
-Prints "fake a11y bus ready" once it owns the name.
+Prints "fake a11y bus ready" once it owns the name, then a line for each call it answers
+("call GetAddress", "get IsEnabled"), so a test can count the questions that reached it.
 """
 import sys
 from gi.repository import Gio, GLib
@@ -21,10 +22,12 @@ state = {"IsEnabled": sys.argv[1:2] == ["true"], "ScreenReaderEnabled": False}
 
 
 def on_call(conn, sender, path, iface, method, params, inv):
+    print("call", method, flush=True)
     inv.return_value(GLib.Variant("(s)", ("unix:path=/nonexistent",)))
 
 
 def on_get(conn, sender, path, iface, prop):
+    print("get", prop, flush=True)
     return GLib.Variant("b", state[prop])
 
 
