@@ -48,11 +48,9 @@ display=":$(head -n 1 "$work/display")"
 zone=$(midday_zone)
 
 cpu_ns() {  # CPU nanoseconds of PID, summed over its threads
-  local task sum=0
-  for task in /proc/"$1"/task/*; do
-    sum=$((sum + $(cut -d' ' -f1 "$task/schedstat" 2>/dev/null || echo 0)))
-  done
-  echo "$sum"
+  local sample
+  sample=$(sample_proc "$1")
+  echo "${sample%% *}"
 }
 
 declare -A env_of  # pet pid -> its environment, for the signals

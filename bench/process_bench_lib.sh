@@ -17,3 +17,15 @@ midday_zone() {
   local offset=$((12 - 10#$(date -u +%H)))
   printf 'PIM%+d' $((-offset))
 }
+
+# "cpu_ns wakeups" of one process: CPU nanoseconds and voluntary context switches, each summed
+# over its threads.
+sample_proc() {
+  local pid=$1 cpu=0 switches=0 task
+  for task in /proc/"$pid"/task/*; do
+    cpu=$((cpu + $(cut -d' ' -f1 "$task/schedstat" 2>/dev/null || echo 0)))
+    switches=$((switches + $(awk '/^voluntary_ctxt_switches/ { print $2 }' "$task/status" \
+      2>/dev/null || echo 0)))
+  done
+  echo "$cpu $switches"
+}

@@ -26,6 +26,8 @@ done
 # The headless sway, its runtime folder and the clean-up on exit, as the Wayland tests have them.
 # shellcheck source=../tests/integration/wayland_lib.sh
 source "$root/tests/integration/wayland_lib.sh"
+# shellcheck source=process_bench_lib.sh
+source "$root/bench/process_bench_lib.sh"
 start_sway
 
 dbus-daemon --session --nofork --print-address=3 3>"$work/bus.address" >/dev/null 2>&1 &
@@ -37,16 +39,6 @@ pet_env=(
   WAYLAND_DISPLAY="$WAYLAND_DISPLAY" DBUS_SESSION_BUS_ADDRESS="$(head -1 "$work/bus.address")"
   DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/no-system-bus" PULSE_SERVER="unix:$work/no-sound"
 )
-
-sample() {  # "cpu_ns voluntary_switches" of PID, each summed over its threads
-  local cpu=0 switches=0 task
-  for task in /proc/"$1"/task/*; do
-    cpu=$((cpu + $(cut -d' ' -f1 "$task/schedstat" 2>/dev/null || echo 0)))
-    switches=$((switches + $(awk '/^voluntary_ctxt_switches/ { print $2 }' "$task/status" \
-      2>/dev/null || echo 0)))
-  done
-  echo "$cpu $switches"
-}
 
 verdict=0
 printf '%-22s %8s %8s %12s %12s %12s\n' scenario "CPU s" "% core" "peak RSS MB" syscalls/s \
@@ -63,9 +55,9 @@ for mode in animating rest; do
   fi
   sleep "$warmup_seconds"
   kill -0 "$pet" 2>/dev/null || { cat "$work/pet.err" >&2; exit 2; }
-  start=$(sample "$pet")
+  start=$(sample_proc "$pet")
   sleep "$window_seconds"
-  end=$(sample "$pet")
+  end=$(sample_proc "$pet")
   rss=$(awk '/^VmHWM/ { print $2 }' "/proc/$pet/status")
   timeout -s INT "$strace_seconds" strace -f -c -o "$work/strace" -p "$pet" 2>/dev/null || true
   calls=$(awk '$NF == "total" { print $4 }' "$work/strace")

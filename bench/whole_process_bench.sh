@@ -122,18 +122,6 @@ start_bus() {  # start_bus NAME VARIABLE: a new private bus, its address put in 
   printf -v "$2" '%s' "$(head -n 1 "$work/$1.address")"
 }
 
-# "cpu_ns wakeups" of one process: CPU nanoseconds and voluntary context switches, each summed
-# over its threads.
-sample_proc() {
-  local pid=$1 cpu=0 switches=0 task
-  for task in /proc/"$pid"/task/*; do
-    cpu=$((cpu + $(cut -d' ' -f1 "$task/schedstat" 2>/dev/null || echo 0)))
-    switches=$((switches + $(awk '/^voluntary_ctxt_switches/ { print $2 }' "$task/status" \
-      2>/dev/null || echo 0)))
-  done
-  echo "$cpu $switches"
-}
-
 # Voluntary context switches of GDBus's worker thread: every message the bus sends the pet
 # wakes it first, so this counts what the bus costs the pet, apart from its timers and frames.
 bus_thread_wakeups() {

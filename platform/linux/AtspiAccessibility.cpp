@@ -34,9 +34,6 @@ constexpr std::chrono::milliseconds connectTimeout{500};
 constexpr int callTimeoutMs = 500;
 // Switching accessibility on may start the accessibility bus first.
 constexpr int enableTimeoutMs = 2000;
-// A bus that let a call time out is not asked again for this long: each question would hold
-// the picture still for the whole timeout.
-constexpr std::chrono::seconds unansweredBusPause{10};
 
 AxElement elementFor(AtspiRef accessible) {
   if (!accessible) return nullptr;
@@ -63,9 +60,7 @@ bool AtspiAccessibility::connectSessionBus() {
 }
 
 bool AtspiAccessibility::busAnswers() {
-  if (m_busLeftAloneUntil && std::chrono::steady_clock::now() < *m_busLeftAloneUntil) return false;
-  m_busLeftAloneUntil.reset();
-  return connectSessionBus();
+  return !m_busPause.running() && connectSessionBus();
 }
 
 GVariant* AtspiAccessibility::callStatus(const char* method, GVariant* arguments,
@@ -76,8 +71,7 @@ GVariant* AtspiAccessibility::callStatus(const char* method, GVariant* arguments
       m_sessionBus.get(), "org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties",
       method, arguments, replyType, flags, timeoutMs, nullptr, &error);
   if (error) {
-    if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT))
-      m_busLeftAloneUntil = std::chrono::steady_clock::now() + unansweredBusPause;
+    if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT)) m_busPause.start();
     g_error_free(error);
   }
   return reply;

@@ -7,6 +7,7 @@
 #include "platform/linux/AtspiTree.h"
 #include "platform/linux/BusConnection.h"
 #include "platform/linux/EwmhWindows.h"
+#include "platform/linux/PeerPause.h"
 
 namespace pimsel {
 
@@ -61,7 +62,8 @@ class AtspiAccessibility final : public Accessibility {
                           std::optional<WindowId> window);
 
   ConnectionPtr m_sessionBus;
-  std::optional<std::chrono::steady_clock::time_point> m_busLeftAloneUntil;
+  // A bus that let a question time out is not asked again for this long.
+  PeerPause m_busPause{std::chrono::seconds(10)};
   EwmhWindows m_windows;
   AtspiTree m_tree;
 };

@@ -2,6 +2,7 @@
 
 #include <atspi/atspi.h>
 
+#include <chrono>
 #include <sstream>
 
 namespace pimsel {
@@ -43,7 +44,7 @@ bool isTopLevel(AtspiRole role) {
 
 }  // namespace
 
-AtspiTree::AtspiTree() = default;
+AtspiTree::AtspiTree() : m_pause(leaveAlone) {}
 
 bool AtspiTree::start() {
   if (m_tried) return m_running;
@@ -58,10 +59,7 @@ bool AtspiTree::start() {
 }
 
 bool AtspiTree::usable() {
-  if (!m_running) return false;
-  if (m_leftAloneUntil && std::chrono::steady_clock::now() < *m_leftAloneUntil) return false;
-  m_leftAloneUntil.reset();
-  return true;
+  return m_running && !m_pause.running();
 }
 
 template <typename Result, typename Call>
@@ -70,7 +68,7 @@ Result AtspiTree::timed(Result fallback, Call call) {
   const auto started = std::chrono::steady_clock::now();
   Result result = call();
   const auto finished = std::chrono::steady_clock::now();
-  if (finished - started >= slowCall) m_leftAloneUntil = finished + leaveAlone;
+  if (finished - started >= slowCall) m_pause.start();
   return result;
 }
 

@@ -1,13 +1,12 @@
 #pragma once
 
-#include <chrono>
 #include <map>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/Accessibility.h"
+#include "platform/linux/PeerPause.h"
 
 // libatspi's object type, declared here so that users of this header need no AT-SPI headers.
 struct _AtspiAccessible;
@@ -65,7 +64,7 @@ class AtspiTree {
 
   bool m_tried = false;
   bool m_running = false;
-  std::optional<std::chrono::steady_clock::time_point> m_leftAloneUntil;
+  PeerPause m_pause;
 };
 
 }  // namespace pimsel
